@@ -1,0 +1,222 @@
+#include "network/http_transport.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include <curl/curl.h>
+
+#include "storage/operation_cancelled.hpp"
+#include "storage/transport_error.hpp"
+
+namespace quillmark {
+
+namespace {
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Exchange {
+    const HttpRequest* request = nullptr;
+    HttpResponse response;
+    std::size_t bodyOffset = 0;
+    // An exception from the caller's chunk handler, carried past libcurl's C frames.
+    std::exception_ptr chunkError;
+};
+
+std::size_t readBody(char* buffer, std::size_t size, std::size_t count, void* userData)
+{
+    auto& exchange = *static_cast<Exchange*>(userData);
+    const auto& body = exchange.request->body;
+    const auto length = std::min(size * count, body.size() - exchange.bodyOffset);
+    std::memcpy(buffer, body.data() + exchange.bodyOffset, length);
+    exchange.bodyOffset += length;
+    return length;
+}
+
+std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* userData)
+{
+    auto& exchange = *static_cast<Exchange*>(userData);
+    const auto length = size * count;
+    if (exchange.request->onBodyChunk) {
+        try {
+            exchange.request->onBodyChunk(data, length);
+        } catch (...) {
+            exchange.chunkError = std::current_exception();
+            return 0; // makes libcurl abort the transfer
+        }
+    } else {
+        auto& body = exchange.response.body;
+        body.insert(body.end(), reinterpret_cast<const std::uint8_t*>(data),
+                    reinterpret_cast<const std::uint8_t*>(data) + length);
+    }
+    return length;
+}
+
+std::string trimmed(std::string_view text)
+{
+    const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
+    while (!text.empty() && isSpace(static_cast<unsigned char>(text.front()))) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isSpace(static_cast<unsigned char>(text.back()))) {
+        text.remove_suffix(1);
+    }
+    return std::string(text);
+}
+
+std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* userData)
+{
+    auto& exchange = *static_cast<Exchange*>(userData);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        exchange.response.headers.clear(); // a new response begins (after an interim one)
+        return line.size();
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) {
+        return line.size();
+    }
+    std::string name(line.substr(0, colon));
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    auto value = trimmed(line.substr(colon + 1));
+    // Knowing the size up front keeps a large download to one allocation.
+    if (name == "content-length" && !exchange.request->onBodyChunk) {
+        try {
+            const auto length = std::stoull(value);
+            if (length > exchange.response.body.capacity() && length < (std::uint64_t{1} << 40)) {
+                exchange.response.body.reserve(static_cast<std::size_t>(length));
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    exchange.response.headers.emplace_back(std::move(name), std::move(value));
+    return line.size();
+}
+
+void check(CURLcode code, const char* errorBuffer)
+{
+    if (code != CURLE_OK) {
+        throw TransportError(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code));
+    }
+}
+
+} // namespace
+
+HttpResponse HttpTransport::perform(const HttpRequest& request, std::stop_token stop)
+{
+    initialiseCurlOnce();
+    if (stop.stop_requested()) {
+        throw OperationCancelled();
+    }
+
+    const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!easy || !multi) {
+        throw TransportError("Could not create an HTTP request.");
+    }
+
+    Exchange exchange;
+    exchange.request = &request;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    curl_slist* rawHeaders = nullptr;
+    for (const auto& [name, value] : request.headers) {
+        rawHeaders = curl_slist_append(rawHeaders, (name + ": " + value).c_str());
+    }
+    // No "Expect: 100-continue" round trip before a body.
+    rawHeaders = curl_slist_append(rawHeaders, "Expect:");
+    const std::unique_ptr<curl_slist, ListDeleter> headerList(rawHeaders);
+
+    CURL* handle = easy.get();
+    const auto idleSeconds = std::max<long>(1, static_cast<long>((request.idleTimeout.count() + 999) / 1000));
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, idleSeconds);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, idleSeconds);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &exchange);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, readHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &exchange);
+
+    const bool sendsBody = request.method == "PUT" || !request.body.empty();
+    if (sendsBody) {
+        curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(handle, CURLOPT_READFUNCTION, readBody);
+        curl_easy_setopt(handle, CURLOPT_READDATA, &exchange);
+        curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    }
+    if (request.method == "HEAD") {
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    } else if (request.method != "GET" || sendsBody) {
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+
+    curl_multi_add_handle(multi.get(), handle);
+    // A stop request wakes the poll below at once instead of waiting for the
+    // next progress tick.
+    std::stop_callback wake(stop, [&multi] { curl_multi_wakeup(multi.get()); });
+
+    int running = 1;
+    CURLcode result = CURLE_OK;
+    while (running > 0) {
+        const CURLMcode performed = curl_multi_perform(multi.get(), &running);
+        if (performed != CURLM_OK) {
+            curl_multi_remove_handle(multi.get(), handle);
+            throw TransportError(curl_multi_strerror(performed));
+        }
+        if (stop.stop_requested()) {
+            curl_multi_remove_handle(multi.get(), handle);
+            throw OperationCancelled();
+        }
+        if (running > 0) {
+            curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+        }
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == handle) {
+            result = message->data.result;
+        }
+    }
+    curl_multi_remove_handle(multi.get(), handle);
+    if (stop.stop_requested()) {
+        throw OperationCancelled();
+    }
+    if (exchange.chunkError) {
+        std::rethrow_exception(exchange.chunkError);
+    }
+    check(result, errorBuffer);
+
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    exchange.response.statusCode = status;
+    return std::move(exchange.response);
+}
+
+} // namespace quillmark

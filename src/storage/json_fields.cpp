@@ -1,0 +1,139 @@
+#include "storage/json_fields.hpp"
+
+#include <limits>
+
+#include "storage/record_decoding_error.hpp"
+
+namespace quillmark {
+
+namespace {
+
+const Json& requireValue(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null()) {
+        throw RecordDecodingError(std::string("missing value for key \"") + key + "\"");
+    }
+    return *found;
+}
+
+[[noreturn]] void wrongType(const char* key, const char* expected)
+{
+    throw RecordDecodingError(std::string("key \"") + key + "\" is not " + expected);
+}
+
+Uuid uuidFromJson(const Json& value, const char* key)
+{
+    if (!value.is_string()) {
+        wrongType(key, "a UUID string");
+    }
+    const auto uuid = Uuid::fromString(value.get_ref<const std::string&>());
+    if (!uuid) {
+        wrongType(key, "a UUID string");
+    }
+    return *uuid;
+}
+
+} // namespace
+
+const Json& JsonFields::requireObject(const Json& value)
+{
+    if (!value.is_object()) {
+        throw RecordDecodingError("record is not a JSON object");
+    }
+    return value;
+}
+
+std::string JsonFields::requireString(const Json& object, const char* key)
+{
+    const auto& value = requireValue(object, key);
+    if (!value.is_string()) {
+        wrongType(key, "a string");
+    }
+    return value.get<std::string>();
+}
+
+std::optional<std::string> JsonFields::optionalString(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null()) {
+        return std::nullopt;
+    }
+    if (!found->is_string()) {
+        wrongType(key, "a string");
+    }
+    return found->get<std::string>();
+}
+
+std::int64_t JsonFields::requireInt64(const Json& object, const char* key)
+{
+    const auto& value = requireValue(object, key);
+    if (value.is_number_unsigned()) {
+        const auto unsignedValue = value.get<std::uint64_t>();
+        if (unsignedValue > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            wrongType(key, "a 64-bit integer");
+        }
+        return static_cast<std::int64_t>(unsignedValue);
+    }
+    if (!value.is_number_integer()) {
+        wrongType(key, "an integer");
+    }
+    return value.get<std::int64_t>();
+}
+
+bool JsonFields::requireBool(const Json& object, const char* key)
+{
+    const auto& value = requireValue(object, key);
+    if (!value.is_boolean()) {
+        wrongType(key, "a Boolean");
+    }
+    return value.get<bool>();
+}
+
+Uuid JsonFields::requireUuid(const Json& object, const char* key)
+{
+    return uuidFromJson(requireValue(object, key), key);
+}
+
+std::vector<Uuid> JsonFields::requireUuidArray(const Json& object, const char* key)
+{
+    const auto& value = requireValue(object, key);
+    if (!value.is_array()) {
+        wrongType(key, "an array of UUID strings");
+    }
+    std::vector<Uuid> uuids;
+    uuids.reserve(value.size());
+    for (const auto& element : value) {
+        uuids.push_back(uuidFromJson(element, key));
+    }
+    return uuids;
+}
+
+Date JsonFields::requireDate(const Json& object, const char* key, JsonDateEncoding encoding)
+{
+    const auto& value = requireValue(object, key);
+    if (encoding == JsonDateEncoding::secondsSinceReferenceDate) {
+        if (!value.is_number()) {
+            wrongType(key, "a number of seconds");
+        }
+        return Date::fromTimeIntervalSinceReferenceDate(value.get<double>());
+    }
+    if (!value.is_string()) {
+        wrongType(key, "an ISO 8601 date");
+    }
+    const auto date = Date::fromIso8601String(value.get_ref<const std::string&>());
+    if (!date) {
+        wrongType(key, "an ISO 8601 date");
+    }
+    return *date;
+}
+
+Json JsonFields::encodeDate(const Date& date, JsonDateEncoding encoding)
+{
+    if (encoding == JsonDateEncoding::secondsSinceReferenceDate) {
+        return date.timeIntervalSinceReferenceDate();
+    }
+    return date.iso8601String();
+}
+
+} // namespace quillmark

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "storage/byte_buffer.hpp"
+#include "storage/storage_item.hpp"
+
+namespace quillmark {
+
+// The contract every backend implements. Operations block the calling thread,
+// are safe to call from several threads at once, and throw
+// StorageClientError, TransportError, std::filesystem::filesystem_error or,
+// when the stop token is triggered, OperationCancelled.
+//
+// Paths begin with "/"; "/" is the connection's root. A folder path may be
+// given with or without its final "/"; both name the same folder.
+class StorageClient {
+public:
+    virtual ~StorageClient() = default;
+
+    // The entries directly inside the folder, without a ".." row.
+    virtual std::vector<StorageItem> listDirectory(const std::string& path, std::stop_token stop) const = 0;
+    // The whole content of the file at an item's path as listed.
+    virtual ByteBuffer download(const std::string& path, std::stop_token stop) const = 0;
+    // Creates the file or replaces its whole content; contentType is a hint.
+    virtual void upload(const ByteBuffer& data, const std::string& path,
+                        const std::optional<std::string>& contentType, std::stop_token stop) const = 0;
+    virtual void createDirectory(const std::string& path, std::stop_token stop) const = 0;
+    // Removes the file or folder.
+    virtual void deletePath(const std::string& path, std::stop_token stop) const = 0;
+    // A link through which anyone can GET the file until it expires.
+    virtual std::string generatePresignedURL(const std::string& path, std::int64_t expiresIn,
+                                             std::stop_token stop) const = 0;
+};
+
+} // namespace quillmark
