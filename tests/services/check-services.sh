@@ -5,6 +5,7 @@
 # shellcheck disable=SC2016 # the single-quoted scripts get their values as arguments
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source-path=SCRIPTDIR
 source "$here/lib.sh"
 
 passed=0

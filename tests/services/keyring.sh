@@ -6,6 +6,7 @@
 # Usage: keyring.sh start DIR | keyring.sh stop DIR
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source-path=SCRIPTDIR
 source "$here/lib.sh"
 
 bus_call() {

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers shared by the test-peer scripts. Sourced, never run.
 # Every service runs on 127.0.0.1 only, in a folder the caller owns, and is
 # stopped by the pid recorded there.

@@ -3,6 +3,7 @@
 # Usage: s3.sh start DIR | s3.sh stop DIR
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source-path=SCRIPTDIR
 source "$here/lib.sh"
 
 start_service() {

@@ -4,6 +4,7 @@
 # Usage: ssh.sh start DIR | ssh.sh stop DIR
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source-path=SCRIPTDIR
 source "$here/lib.sh"
 
 readonly sshd=/usr/sbin/sshd
@@ -29,7 +30,7 @@ start_service() {
 ListenAddress 127.0.0.1
 Port $port
 HostKey $dir/ssh_host_ed25519_key
-PidFile $dir/sshd.pid.own
+PidFile $dir/sshd-own.pid
 UsePAM no
 PermitRootLogin no
 PubkeyAuthentication no

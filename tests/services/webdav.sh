@@ -5,6 +5,7 @@
 # test creates there directly (not over WebDAV) must be handed to www-data too.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source-path=SCRIPTDIR
 source "$here/lib.sh"
 
 readonly modules=/usr/lib/apache2/modules

@@ -5,11 +5,12 @@
 #
 # Usage: with-services.sh CMD [ARGS...]      e.g. with-services.sh ctest ...
 #        with-services.sh bash               an interactive shell inside them
-# QM_SERVICES="s3 webdav ssh keyring" picks some (default: all of them).
+# QM_SERVICES="s3 webdav ssh keyring" picks some (unset: all of them; empty: none).
 # QM_SERVICE_TIMEOUT: seconds each may take to answer (default 20).
 # shellcheck disable=SC2317 # cleanup and on_signal run from traps
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source-path=SCRIPTDIR
 source "$here/lib.sh"
 
 (($#)) || qm_die "usage: ${0##*/} CMD [ARGS...]"
