@@ -80,8 +80,7 @@ std::string ByteCountFormatter::fileStyle(std::int64_t byteCount)
         amount /= 1000.0;
         ++unitIndex;
     }
-    return sign + formatAmount(amount, units[unitIndex].fractionDigits) + " " +
-           std::string(units[unitIndex].name);
+    return sign + formatAmount(amount, units[unitIndex].fractionDigits) + " " + std::string(units[unitIndex].name);
 }
 
 } // namespace quillmark

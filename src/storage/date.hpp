@@ -18,10 +18,7 @@ public:
     constexpr Date() = default;
 
     static constexpr Date fromTimeIntervalSinceReferenceDate(double seconds) { return Date(seconds); }
-    static constexpr Date fromTimeIntervalSince1970(double seconds)
-    {
-        return Date(seconds - referenceDateUnixSeconds);
-    }
+    static constexpr Date fromTimeIntervalSince1970(double seconds) { return Date(seconds - referenceDateUnixSeconds); }
     static Date fromTimePoint(std::chrono::system_clock::time_point point);
     static Date now();
 

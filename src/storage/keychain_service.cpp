@@ -18,7 +18,14 @@ const SecretSchema* credentialSchema()
             {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SecretSchemaAttributeType(0)},
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &schema;
 }
@@ -36,8 +43,7 @@ using SecretPtr = std::unique_ptr<gchar, SecretDeleter>;
 } // namespace
 
 KeychainService::KeychainError::KeychainError(std::int32_t status, std::string detail)
-    : m_status(status),
-      m_detail(std::move(detail)),
+    : m_status(status), m_detail(std::move(detail)),
       m_description("Keychain operation failed (OSStatus " + std::to_string(status) + ").")
 {
 }
@@ -47,7 +53,9 @@ KeychainService::KeychainError KeychainService::KeychainError::osStatus(std::int
     return KeychainError(status, std::move(detail));
 }
 
-KeychainService::KeychainService(std::string serviceName) : m_serviceName(std::move(serviceName)) {}
+KeychainService::KeychainService(std::string serviceName) : m_serviceName(std::move(serviceName))
+{
+}
 
 KeychainService& KeychainService::shared()
 {
@@ -66,8 +74,8 @@ void KeychainService::saveSecret(const std::string& secret, const Uuid& bookmark
     // so the old secret survives a failed save.
     GError* rawError = nullptr;
     const gboolean stored = secret_password_store_sync(
-        credentialSchema(), SECRET_COLLECTION_DEFAULT, (m_serviceName + " " + account).c_str(), secret.c_str(),
-        nullptr, &rawError, "service", m_serviceName.c_str(), "account", account.c_str(), nullptr);
+        credentialSchema(), SECRET_COLLECTION_DEFAULT, (m_serviceName + " " + account).c_str(), secret.c_str(), nullptr,
+        &rawError, "service", m_serviceName.c_str(), "account", account.c_str(), nullptr);
     const ErrorPtr error(rawError);
     if (!stored || error) {
         // A failure without an error object (a locked keyring that cannot be
@@ -82,8 +90,7 @@ std::optional<std::string> KeychainService::loadSecret(const Uuid& bookmarkID) c
     const auto account = bookmarkID.uuidString();
     GError* rawError = nullptr;
     const SecretPtr secret(secret_password_lookup_sync(credentialSchema(), nullptr, &rawError, "service",
-                                                       m_serviceName.c_str(), "account", account.c_str(),
-                                                       nullptr));
+                                                       m_serviceName.c_str(), "account", account.c_str(), nullptr));
     const ErrorPtr error(rawError);
     if (error || !secret) {
         return std::nullopt;

@@ -27,8 +27,8 @@ public:
     // The whole content of the file at an item's path as listed.
     virtual ByteBuffer download(const std::string& path, std::stop_token stop) const = 0;
     // Creates the file or replaces its whole content; contentType is a hint.
-    virtual void upload(const ByteBuffer& data, const std::string& path,
-                        const std::optional<std::string>& contentType, std::stop_token stop) const = 0;
+    virtual void upload(const ByteBuffer& data, const std::string& path, const std::optional<std::string>& contentType,
+                        std::stop_token stop) const = 0;
     virtual void createDirectory(const std::string& path, std::stop_token stop) const = 0;
     // Removes the file or folder.
     virtual void deletePath(const std::string& path, std::stop_token stop) const = 0;

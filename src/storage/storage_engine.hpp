@@ -16,9 +16,8 @@ public:
     // Never fails and validates nothing: a malformed endpoint still gets a
     // client whose operations then fail. The secret is read anew on every
     // call; local and demo bookmarks never touch the keychain.
-    static std::shared_ptr<const StorageClient> makeClient(const ConnectionBookmark& bookmark,
-                                                           const KeychainService& keychain,
-                                                           DemoSandboxStore& demoStore);
+    static std::shared_ptr<const StorageClient>
+    makeClient(const ConnectionBookmark& bookmark, const KeychainService& keychain, DemoSandboxStore& demoStore);
 };
 
 } // namespace quillmark

@@ -48,14 +48,8 @@ std::string asciiLowercase(std::string_view text)
 StorageItem::StorageItem(std::optional<std::string> id, std::string name, std::string path, bool isDirectory,
                          bool isParentDirectory, std::int64_t size, std::optional<Date> modifiedAt,
                          std::optional<std::string> etag, std::optional<std::string> contentType)
-    : m_id(id ? std::move(*id) : path),
-      m_name(std::move(name)),
-      m_path(std::move(path)),
-      m_isDirectory(isDirectory),
-      m_isParentDirectory(isParentDirectory),
-      m_size(size),
-      m_modifiedAt(modifiedAt),
-      m_etag(std::move(etag)),
+    : m_id(id ? std::move(*id) : path), m_name(std::move(name)), m_path(std::move(path)), m_isDirectory(isDirectory),
+      m_isParentDirectory(isParentDirectory), m_size(size), m_modifiedAt(modifiedAt), m_etag(std::move(etag)),
       m_contentType(std::move(contentType))
 {
     recomputeIconName();

@@ -15,8 +15,8 @@ struct ProtocolFacts {
 
 // One row per kind, in declaration order.
 constexpr std::array<ProtocolFacts, StorageProtocol::caseCount> facts{{
-    {"Cloudflare R2", "bolt.horizontal.icloud.fill", "auto", "https://<account-id>.r2.cloudflarestorage.com",
-     true, true},
+    {"Cloudflare R2", "bolt.horizontal.icloud.fill", "auto", "https://<account-id>.r2.cloudflarestorage.com", true,
+     true},
     {"AWS S3", "externaldrive.badge.icloud", "us-east-1", "https://s3.us-east-1.amazonaws.com", true, true},
     {"Backblaze B2", "flame.fill", "us-west-004", "https://s3.us-west-004.backblazeb2.com", true, true},
     {"DO Spaces", "drop.fill", "nyc3", "https://nyc3.digitaloceanspaces.com", true, true},
@@ -53,11 +53,29 @@ std::optional<StorageProtocol> StorageProtocol::fromRawValue(std::string_view ra
     return std::nullopt;
 }
 
-std::string_view StorageProtocol::rawValue() const { return factsOf(*this).rawValue; }
-std::string_view StorageProtocol::systemImage() const { return factsOf(*this).systemImage; }
-std::string_view StorageProtocol::defaultRegion() const { return factsOf(*this).defaultRegion; }
-std::string_view StorageProtocol::defaultEndpointHint() const { return factsOf(*this).defaultEndpointHint; }
-bool StorageProtocol::isS3Compatible() const { return factsOf(*this).isS3Compatible; }
-bool StorageProtocol::supportsPresignedURL() const { return factsOf(*this).supportsPresignedURL; }
+std::string_view StorageProtocol::rawValue() const
+{
+    return factsOf(*this).rawValue;
+}
+std::string_view StorageProtocol::systemImage() const
+{
+    return factsOf(*this).systemImage;
+}
+std::string_view StorageProtocol::defaultRegion() const
+{
+    return factsOf(*this).defaultRegion;
+}
+std::string_view StorageProtocol::defaultEndpointHint() const
+{
+    return factsOf(*this).defaultEndpointHint;
+}
+bool StorageProtocol::isS3Compatible() const
+{
+    return factsOf(*this).isS3Compatible;
+}
+bool StorageProtocol::supportsPresignedURL() const
+{
+    return factsOf(*this).supportsPresignedURL;
+}
 
 } // namespace quillmark

@@ -31,8 +31,8 @@ public:
     // Exact, case-sensitive match of a raw value.
     static std::optional<StorageProtocol> fromRawValue(std::string_view rawValue);
 
+    // For switches over the kinds.
     constexpr Kind kind() const { return m_kind; }
-    constexpr operator Kind() const { return m_kind; }
 
     std::string_view rawValue() const;
     std::string_view id() const { return rawValue(); }

@@ -25,8 +25,8 @@ std::string TransferItem::formattedSpeed() const
     // Truncating a speed of 2^63 or more (or infinity) would be undefined; such
     // speeds are never measured, so they are shown as the largest count.
     constexpr double limit = 9223372036854775808.0; // 2^63
-    const std::int64_t whole = bytesPerSecond < limit ? static_cast<std::int64_t>(bytesPerSecond)
-                                                      : std::numeric_limits<std::int64_t>::max();
+    const std::int64_t whole =
+        bytesPerSecond < limit ? static_cast<std::int64_t>(bytesPerSecond) : std::numeric_limits<std::int64_t>::max();
     return ByteCountFormatter::fileStyle(whole) + "/s";
 }
 

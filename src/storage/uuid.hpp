@@ -34,7 +34,6 @@ private:
 
 } // namespace quillmark
 
-template <>
-struct std::hash<quillmark::Uuid> {
+template <> struct std::hash<quillmark::Uuid> {
     std::size_t operator()(const quillmark::Uuid& uuid) const noexcept;
 };
