@@ -4,9 +4,11 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "storage/byte_buffer.hpp"
+#include "storage/directory_listing.hpp"
 #include "storage/storage_item.hpp"
 
 namespace quillmark {
@@ -24,6 +26,12 @@ public:
 
     // The entries directly inside the folder, without a ".." row.
     virtual std::vector<StorageItem> listDirectory(const std::string& path, std::stop_token stop) const = 0;
+    // The same entries, and whether the listing reached the folder's end. A
+    // backend that can stop early (at a request cap) overrides it.
+    virtual DirectoryListing listDirectoryWithCompleteness(const std::string& path, std::stop_token stop) const
+    {
+        return DirectoryListing{listDirectory(path, std::move(stop)), true};
+    }
     // The whole content of the file at an item's path as listed.
     virtual ByteBuffer download(const std::string& path, std::stop_token stop) const = 0;
     // Creates the file or replaces its whole content; contentType is a hint.
