@@ -9,27 +9,44 @@ namespace quillmark {
 namespace {
 
 // White space and line breaks as the platform's trimming knows them: the
-// ASCII controls, NEL and every Unicode space and separator.
-constexpr std::array<std::string_view, 25> whiteSpace = {
-    " ",      "\t",     "\n",     "\v",     "\f",     "\r",     "\u0085", "\u00A0", "\u1680",
-    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
-    "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
+// ASCII controls and space, then NEL and every other Unicode space and separator.
+constexpr std::string_view asciiWhiteSpace = " \t\n\v\f\r";
+constexpr std::array<std::string_view, 19> wideWhiteSpace = {
+    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+    "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
 };
+
+// The byte length of the white space character that the text starts with
+// (atEnd: ends with), or 0.
+std::size_t whiteSpaceLength(std::string_view text, bool atEnd)
+{
+    const auto edge = static_cast<unsigned char>(atEnd ? text.back() : text.front());
+    if (edge < 0x80) {
+        return asciiWhiteSpace.find(static_cast<char>(edge)) != std::string_view::npos ? 1 : 0;
+    }
+    for (const auto space : wideWhiteSpace) {
+        if (atEnd ? text.ends_with(space) : text.starts_with(space)) {
+            return space.size();
+        }
+    }
+    return 0;
+}
 
 std::string_view trimWhiteSpace(std::string_view text)
 {
-    for (bool trimmed = true; trimmed && !text.empty();) {
-        trimmed = false;
-        for (const auto space : whiteSpace) {
-            if (text.starts_with(space)) {
-                text.remove_prefix(space.size());
-                trimmed = true;
-            }
-            if (text.ends_with(space)) {
-                text.remove_suffix(space.size());
-                trimmed = true;
-            }
+    while (!text.empty()) {
+        const auto length = whiteSpaceLength(text, false);
+        if (length == 0) {
+            break;
         }
+        text.remove_prefix(length);
+    }
+    while (!text.empty()) {
+        const auto length = whiteSpaceLength(text, true);
+        if (length == 0) {
+            break;
+        }
+        text.remove_suffix(length);
     }
     return text;
 }
@@ -68,6 +85,19 @@ std::string eTagMismatchReason(std::string_view sourceTag, std::string_view targ
     return reason;
 }
 
+// The merge visits items in key order, which is seldom their listing order:
+// asking for an item a few steps ahead hides most of the memory latency.
+template <typename Iterator> void prefetchAhead(const std::vector<StorageItem>& items, Iterator next, Iterator end)
+{
+    constexpr std::ptrdiff_t distance = 8;
+    if (end - next > distance) {
+        const auto* bytes = reinterpret_cast<const char*>(&items[next[distance].position]);
+        for (std::size_t line = 0; line < sizeof(StorageItem); line += 64) {
+            __builtin_prefetch(bytes + line);
+        }
+    }
+}
+
 } // namespace
 
 std::string FolderSyncEngine::normalizePrefix(std::string_view rootPath)
@@ -90,8 +120,9 @@ FolderSyncEngine::RelativePathIndex FolderSyncEngine::indexByRelativePath(const 
     // A path without its leading "/" is read as if it had one.
     const std::string_view bare = slashed.substr(1);
 
-    RelativePathIndex index;
-    index.reserve(items.size());
+    std::vector<std::pair<std::string_view, std::size_t>> keys;
+    keys.reserve(items.size());
+    std::size_t totalLength = 0;
     for (std::size_t position = 0; position < items.size(); ++position) {
         const auto& item = items[position];
         if (item.isDirectory()) {
@@ -101,38 +132,62 @@ FolderSyncEngine::RelativePathIndex FolderSyncEngine::indexByRelativePath(const 
         const std::string_view expected = path.starts_with('/') ? slashed : bare;
         const std::string_view key = path.starts_with(expected) ? path.substr(expected.size()) : item.name();
         if (!key.empty()) {
-            index.push_back({key, position});
+            keys.emplace_back(key, position);
+            totalLength += key.size();
+        }
+    }
+
+    RelativePathIndex index;
+    index.keyBytes.reserve(totalLength);
+    index.items.reserve(keys.size());
+    std::size_t common = keys.empty() ? 0 : keys.front().first.size();
+    for (const auto& [key, position] : keys) {
+        const auto mismatch = std::mismatch(key.begin(), key.end(), keys.front().first.begin(),
+                                            keys.front().first.begin() + static_cast<std::ptrdiff_t>(common));
+        common = std::min(common, static_cast<std::size_t>(mismatch.first - key.begin()));
+        index.items.push_back({0, index.keyBytes.size(), key.size(), position});
+        index.keyBytes.insert(index.keyBytes.end(), key.begin(), key.end());
+    }
+    // Padding with zero bytes keeps the heads in key order, so most
+    // comparisons end at the heads.
+    for (auto& item : index.items) {
+        const auto key = index.keyOf(item).substr(common);
+        for (std::size_t i = 0; i < 8; ++i) {
+            item.head = item.head << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
         }
     }
 
     // Equal keys end up in listing order, so the last of each run is the one kept.
-    std::sort(index.begin(), index.end(), [](const IndexedItem& a, const IndexedItem& b) {
-        const int order = a.relativePath.compare(b.relativePath);
+    std::sort(index.items.begin(), index.items.end(), [&index](const IndexedItem& a, const IndexedItem& b) {
+        if (a.head != b.head) {
+            return a.head < b.head;
+        }
+        const int order = index.keyOf(a).compare(index.keyOf(b));
         return order != 0 ? order < 0 : a.position < b.position;
     });
-    auto kept = index.begin();
-    for (auto run = index.begin(); run != index.end();) {
+    auto kept = index.items.begin();
+    for (auto run = index.items.begin(); run != index.items.end();) {
         auto next = std::next(run);
-        while (next != index.end() && next->relativePath == run->relativePath) {
+        while (next != index.items.end() && index.keyOf(*next) == index.keyOf(*run)) {
             ++next;
         }
         *kept++ = *std::prev(next);
         run = next;
     }
-    index.erase(kept, index.end());
+    index.items.erase(kept, index.items.end());
     return index;
 }
 
 std::size_t FolderSyncEngine::unionSize(const RelativePathIndex& a, const RelativePathIndex& b)
 {
     std::size_t shared = 0;
-    for (auto i = a.begin(), j = b.begin(); i != a.end() && j != b.end();) {
-        const int order = i->relativePath.compare(j->relativePath);
+    for (auto i = a.items.begin(), j = b.items.begin(); i != a.items.end() && j != b.items.end();) {
+        const int order = a.keyOf(*i).compare(b.keyOf(*j));
         shared += order == 0 ? 1 : 0;
         i += order <= 0 ? 1 : 0;
         j += order >= 0 ? 1 : 0;
     }
-    return a.size() + b.size() - shared;
+    return a.items.size() + b.items.size() - shared;
 }
 
 std::optional<std::string_view> FolderSyncEngine::normalizeETag(const std::optional<std::string>& etag)
@@ -160,29 +215,30 @@ FolderSyncEngine::DiffSummary FolderSyncEngine::computeDiff(std::vector<StorageI
     const auto targets = indexByRelativePath(targetItems, targetRootPath);
 
     DiffSummary summary;
-    summary.entries.reserve(mirrorDeleteExtras ? unionSize(sources, targets) : sources.size());
+    summary.entries.reserve(mirrorDeleteExtras ? unionSize(sources, targets) : sources.items.size());
 
-    // Both indexes are sorted by key: one merge walks the union in order. A
-    // key is copied out before its item is moved, since the key points into it.
-    auto s = sources.begin();
-    auto t = targets.begin();
-    while (s != sources.end() || t != targets.end()) {
-        const bool takeSource = t == targets.end() || (s != sources.end() && s->relativePath <= t->relativePath);
-        const bool takeTarget = s == sources.end() || (t != targets.end() && t->relativePath <= s->relativePath);
-
-        if (takeSource && !takeTarget) {
+    // Both indexes are sorted by key: one merge walks the union in order.
+    auto s = sources.items.begin();
+    auto t = targets.items.begin();
+    const auto sourcesEnd = sources.items.end();
+    const auto targetsEnd = targets.items.end();
+    while (s != sourcesEnd || t != targetsEnd) {
+        prefetchAhead(sourceItems, s, sourcesEnd);
+        prefetchAhead(targetItems, t, targetsEnd);
+        const int order = s == sourcesEnd ? 1 : t == targetsEnd ? -1 : sources.keyOf(*s).compare(targets.keyOf(*t));
+        if (order < 0) {
             auto& source = sourceItems[s->position];
             summary.uploadNewCount += 1;
             summary.totalTransferBytes += source.size();
-            summary.entries.emplace_back(std::string(s->relativePath), std::move(source), std::nullopt,
+            summary.entries.emplace_back(std::string(sources.keyOf(*s)), std::move(source), std::nullopt,
                                          SyncAction::uploadNew, "Missing in target");
             ++s;
             continue;
         }
-        if (takeTarget && !takeSource) {
+        if (order > 0) {
             if (mirrorDeleteExtras) {
                 summary.deleteCount += 1;
-                summary.entries.emplace_back(std::string(t->relativePath), std::nullopt,
+                summary.entries.emplace_back(std::string(targets.keyOf(*t)), std::nullopt,
                                              std::move(targetItems[t->position]), SyncAction::deleteTargetOnly,
                                              "Extra file in target (Mirror Delete)");
             }
@@ -211,7 +267,7 @@ FolderSyncEngine::DiffSummary FolderSyncEngine::computeDiff(std::vector<StorageI
             summary.updateCount += 1;
             summary.totalTransferBytes += source.size();
         }
-        summary.entries.emplace_back(std::string(s->relativePath), std::move(source), std::move(target), action,
+        summary.entries.emplace_back(std::string(sources.keyOf(*s)), std::move(source), std::move(target), action,
                                      std::move(reason));
         ++s;
         ++t;

@@ -55,11 +55,20 @@ public:
 
 private:
     struct IndexedItem {
-        std::string_view relativePath; // points into the item's path or name
-        std::size_t position;          // of the item in its listing
+        std::uint64_t head;   // the 8 key bytes after the common prefix of all keys, big-endian
+        std::size_t offset;   // of the key in the index's key bytes
+        std::size_t length;   // of the key
+        std::size_t position; // of the item in its listing
     };
-    // Sorted by relative path, one item per path.
-    using RelativePathIndex = std::vector<IndexedItem>;
+    // One listing's files sorted by relative path, one per path. The keys are
+    // copied into one buffer: sorting and merging read that compact buffer
+    // instead of items spread over the heap.
+    struct RelativePathIndex {
+        std::vector<char> keyBytes;
+        std::vector<IndexedItem> items;
+
+        std::string_view keyOf(const IndexedItem& item) const { return {keyBytes.data() + item.offset, item.length}; }
+    };
 
     // "/" + the root without its outer slashes + "/", or "/" for the root.
     static std::string normalizePrefix(std::string_view rootPath);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -171,6 +172,29 @@ TEST(FolderSyncEngine, KeysComeInCodePointOrderOfTheirUtf8Text)
     // No case folding or locale; U+FF61 sorts before U+1F600, as code points do.
     EXPECT_EQ(relativePaths(summary), (std::vector<std::string>{"A.txt", "a", "a.txt", "b.txt", "z.txt", "\u00E9.txt",
                                                                 "\uFF61.txt", "\U0001F600.txt"}));
+}
+
+TEST(FolderSyncEngine, ManyKeysWithALongSharedStartComeOutSortedAndOnce)
+{
+    // Keys that share a long start and differ in short tails, zero bytes and
+    // non-ASCII bytes included, in a scrambled listing with repeats.
+    const std::string alphabet[] = {"a", "b", std::string(1, '\0'), "\u00E9", "~"};
+    std::vector<StorageItem> source;
+    std::vector<std::string> expected;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 400; ++i) {
+        seed = seed * 1'103'515'245u + 12'345u;
+        std::string key = "holiday-2024/IMG_";
+        for (auto rest = seed >> 8; rest % 7 != 0; rest /= 7) {
+            key += alphabet[rest % 5];
+        }
+        source.push_back(fileAt("/" + key, i));
+        expected.push_back(key);
+    }
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    const auto summary = FolderSyncEngine::computeDiff(source, "/", {}, "/", false);
+    EXPECT_EQ(relativePaths(summary), expected);
 }
 
 TEST(FolderSyncEngine, MirrorModeDecidesWhetherTargetOnlyFilesAppear)
