@@ -99,6 +99,7 @@ AppState::~AppState()
     for (auto& [id, stop] : m_activeTransferTasks) {
         stop.request_stop();
     }
+    m_syncStop.request_stop();
     m_listingPool.waitForDone();
     m_transferPool.waitForDone();
 }

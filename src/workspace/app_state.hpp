@@ -23,6 +23,7 @@
 #include "storage/keychain_service.hpp"
 #include "storage/storage_client.hpp"
 #include "storage/transfer_item.hpp"
+#include "workspace/folder_sync_engine.hpp"
 #include "workspace/pane_side.hpp"
 #include "workspace/pane_state.hpp"
 
@@ -84,6 +85,23 @@ public:
     QCoro::Task<> navigate(PaneSide side, std::string path);
     QCoro::Task<> navigateUp(PaneSide side);
 
+    // Folder sync and batch runs. Each runs to its end inside the caller's
+    // task, adds no transfer rows, and throws the first error it meets:
+    // StorageClientError with the text to show, or a client's own error.
+    //
+    // Compares the left pane's folder (the source) with the right pane's (the
+    // target). Mirror mode refuses an SFTP source (it lists no real files)
+    // and a listing that stopped before its folder's end, rather than plan
+    // to delete files it never saw.
+    QCoro::Task<FolderSyncEngine::DiffSummary> computeSyncDiff(bool mirrorDeleteExtras);
+    // Carries out a plan, in order, while both panes still show the bookmarks
+    // and folders it was computed for; returns the file operations done.
+    QCoro::Task<std::int64_t> executeSyncDiff(FolderSyncEngine::DiffSummary summary);
+    // Copies the files of the preset's source folder into its folder of each
+    // target bookmark; returns the copies made. Never deletes.
+    QCoro::Task<std::int64_t> executeBatchPreset(BatchTransferPreset preset);
+    // End of folder sync and batch runs.
+
 signals:
     void bookmarksChanged();
     void batchPresetsChanged();
@@ -125,6 +143,9 @@ private:
     // Bumped whenever a bookmark's cached client is dropped, so a listing
     // that started before (with the old secret) does not cache its client.
     std::unordered_map<Uuid, std::uint64_t> m_clientCacheEpochs;
+
+    // Folder sync and batch runs: their client calls stop when the workspace goes away.
+    std::stop_source m_syncStop;
 
     // Listings never queue behind transfers: each kind of work has its own pool.
     QThreadPool m_listingPool;

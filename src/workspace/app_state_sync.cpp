@@ -1,0 +1,206 @@
+// AppState: folder comparison, folder sync and batch preset runs.
+
+#include "workspace/app_state.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+#include <QPointer>
+
+#include "storage/operation_cancelled.hpp"
+#include "storage/storage_client_error.hpp"
+#include "workspace/background_call.hpp"
+
+namespace quillmark {
+
+namespace {
+
+constexpr const char* sftpMirrorRefusal =
+    "Mirror Delete cannot sync from an SFTP connection: its listing holds no real files, so every file in the "
+    "target would be deleted.";
+constexpr const char* cutSourceMirrorRefusal =
+    "Mirror Delete cannot sync this folder: the source folder holds more entries than one listing returns, so "
+    "target files it did not list would be deleted.";
+constexpr const char* cutTargetMirrorRefusal =
+    "Mirror Delete cannot sync this folder: the target folder holds more entries than one listing returns, so "
+    "its extra files cannot all be found.";
+constexpr const char* stalePlanRefusal =
+    "The panes no longer show the folders this comparison was made for. Compare them again before syncing.";
+
+std::string folderBase(std::string path)
+{
+    if (!path.ends_with('/')) {
+        path += '/';
+    }
+    return path;
+}
+
+// One file from one client to another; the whole object is held in memory.
+struct FileCopy {
+    std::shared_ptr<const StorageClient> from;
+    std::string sourcePath;
+    std::shared_ptr<const StorageClient> to;
+    std::string targetPath;
+    std::optional<std::string> contentType;
+    std::stop_token stop;
+
+    void operator()() const
+    {
+        const auto data = from->download(sourcePath, stop);
+        to->upload(data, targetPath, contentType, stop);
+    }
+};
+
+} // namespace
+
+QCoro::Task<FolderSyncEngine::DiffSummary> AppState::computeSyncDiff(bool mirrorDeleteExtras)
+{
+    const auto source = bookmark(m_leftPane->selectedBookmarkID());
+    const auto target = bookmark(m_rightPane->selectedBookmarkID());
+    if (!source || !target) {
+        throw StorageClientError::connectionFailed("Select both Left (Source) and Right (Target) connections first.");
+    }
+    if (mirrorDeleteExtras && source->storageProtocol == StorageProtocol::sftp) {
+        throw StorageClientError::unsupportedOperation(sftpMirrorRefusal);
+    }
+    // The plan keys and records the folders that were actually listed, even
+    // when a pane moves on while the listings run.
+    FolderSyncEngine::ComparedFolders folders{*source, m_leftPane->currentPath(), *target, m_rightPane->currentPath()};
+    const auto sourceClient = makeClient(*source);
+    const auto targetClient = makeClient(*target);
+    const auto stop = m_syncStop.get_token();
+    QPointer<AppState> self(this);
+
+    auto listSource = [sourceClient, path = folders.sourcePath, stop] {
+        return sourceClient->listDirectoryWithCompleteness(path, stop);
+    };
+    auto sourceListing = co_await runInBackground(m_transferPool, std::move(listSource));
+    if (!self) {
+        throw OperationCancelled();
+    }
+    if (mirrorDeleteExtras && !sourceListing.isComplete) {
+        throw StorageClientError::unsupportedOperation(cutSourceMirrorRefusal);
+    }
+
+    auto listTarget = [targetClient, path = folders.targetPath, stop] {
+        return targetClient->listDirectoryWithCompleteness(path, stop);
+    };
+    auto targetListing = co_await runInBackground(m_transferPool, std::move(listTarget));
+    if (!self) {
+        throw OperationCancelled();
+    }
+    if (mirrorDeleteExtras && !targetListing.isComplete) {
+        throw StorageClientError::unsupportedOperation(cutTargetMirrorRefusal);
+    }
+
+    // Large folders are compared off the GUI thread.
+    auto compare = [sourceItems = std::move(sourceListing.items), sourcePath = folders.sourcePath,
+                    targetItems = std::move(targetListing.items), targetPath = folders.targetPath,
+                    mirrorDeleteExtras]() mutable {
+        return FolderSyncEngine::computeDiff(std::move(sourceItems), sourcePath, std::move(targetItems), targetPath,
+                                             mirrorDeleteExtras);
+    };
+    auto summary = co_await runInBackground(m_transferPool, std::move(compare));
+    if (!self) {
+        throw OperationCancelled();
+    }
+    summary.comparedFolders = std::move(folders);
+    co_return summary;
+}
+
+QCoro::Task<std::int64_t> AppState::executeSyncDiff(FolderSyncEngine::DiffSummary summary)
+{
+    const auto source = bookmark(m_leftPane->selectedBookmarkID());
+    const auto target = bookmark(m_rightPane->selectedBookmarkID());
+    if (!source || !target) {
+        throw StorageClientError::connectionFailed("Select both Left and Right connections first.");
+    }
+    // A plan names items of the connections and folders it was made for; run
+    // anywhere else it would copy to and delete from the wrong place.
+    const FolderSyncEngine::ComparedFolders shown{*source, m_leftPane->currentPath(), *target,
+                                                  m_rightPane->currentPath()};
+    if (summary.comparedFolders != shown) {
+        throw StorageClientError::connectionFailed(stalePlanRefusal);
+    }
+    const auto sourceClient = makeClient(*source);
+    const auto targetClient = makeClient(*target);
+    const std::string base = folderBase(m_rightPane->currentPath());
+    const auto stop = m_syncStop.get_token();
+    QPointer<AppState> self(this);
+
+    std::int64_t count = 0;
+    for (const auto& entry : summary.entries) {
+        const auto action = entry.action();
+        if ((action == SyncAction::uploadNew || action == SyncAction::updateTarget) && entry.sourceItem()) {
+            FileCopy copy{sourceClient,
+                          entry.sourceItem()->path(),
+                          targetClient,
+                          base + entry.relativePath(),
+                          entry.sourceItem()->contentType(),
+                          stop};
+            co_await runInBackground(m_transferPool, std::move(copy));
+        } else if (action == SyncAction::deleteTargetOnly && entry.targetItem()) {
+            auto remove = [targetClient, path = entry.targetItem()->path(), stop] {
+                targetClient->deletePath(path, stop);
+            };
+            co_await runInBackground(m_transferPool, std::move(remove));
+        } else {
+            continue;
+        }
+        if (!self) {
+            throw OperationCancelled();
+        }
+        ++count;
+    }
+    co_await refreshPane(PaneSide::right);
+    co_return count;
+}
+
+QCoro::Task<std::int64_t> AppState::executeBatchPreset(BatchTransferPreset preset)
+{
+    const auto source = bookmark(preset.sourceBookmarkID);
+    if (!source) {
+        throw StorageClientError::connectionFailed("Source bookmark not found.");
+    }
+    const auto sourceClient = makeClient(*source);
+    const auto stop = m_syncStop.get_token();
+    QPointer<AppState> self(this);
+
+    auto listSource = [sourceClient, path = preset.sourcePath, stop] {
+        return sourceClient->listDirectory(path, stop);
+    };
+    const auto items = co_await runInBackground(m_transferPool, std::move(listSource));
+    if (!self) {
+        throw OperationCancelled();
+    }
+    std::vector<StorageItem> files;
+    std::copy_if(items.begin(), items.end(), std::back_inserter(files),
+                 [](const StorageItem& item) { return !item.isDirectory(); });
+
+    const std::string base = folderBase(preset.targetPath);
+    std::int64_t count = 0;
+    for (const auto& targetID : preset.targetBookmarkIDs) {
+        const auto target = bookmark(targetID);
+        if (!target) {
+            continue;
+        }
+        const auto targetClient = makeClient(*target);
+        // Each target gets its own download of every file.
+        for (const auto& file : files) {
+            FileCopy copy{sourceClient, file.path(), targetClient, base + file.name(), file.contentType(), stop};
+            co_await runInBackground(m_transferPool, std::move(copy));
+            if (!self) {
+                throw OperationCancelled();
+            }
+            ++count;
+        }
+    }
+    co_await refreshPane(PaneSide::left);
+    if (!self) {
+        throw OperationCancelled();
+    }
+    co_await refreshPane(PaneSide::right);
+    co_return count;
+}
+
+} // namespace quillmark
