@@ -1,5 +1,6 @@
 #include "storage/storage_engine.hpp"
 
+#include "network/s3_client.hpp"
 #include "storage/storage_client_error.hpp"
 
 namespace quillmark {
@@ -48,8 +49,7 @@ std::shared_ptr<const StorageClient> StorageEngine::makeClient(const ConnectionB
     case StorageProtocol::digitalOceanSpaces:
     case StorageProtocol::minIO:
     case StorageProtocol::wasabi:
-        (void)secretOf(bookmark, keychain);
-        break;
+        return std::make_shared<S3Client>(bookmark, secretOf(bookmark, keychain));
     case StorageProtocol::webDAV:
         (void)secretOf(bookmark, keychain);
         break;

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/storage_error_of.hpp"
+
 namespace quillmark {
 namespace {
 
@@ -165,36 +167,26 @@ TEST(S3XMLParser, WellFormedDocumentsWithoutListingsGiveNothing)
     EXPECT_THAT(S3XMLParser::parseListBuckets(fixture("list_objects_root.xml")), IsEmpty());
 }
 
-StorageClientError listingError(const ByteBuffer& data)
+std::string listingError(const ByteBuffer& data)
 {
-    try {
-        S3XMLParser::parseListObjectsV2Page(data, "");
-    } catch (const StorageClientError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no error";
-    return StorageClientError::parseError("");
+    const auto error = test::storageErrorOf([&] { S3XMLParser::parseListObjectsV2Page(data, ""); });
+    EXPECT_TRUE(error && error->kind() == StorageClientError::Kind::parseError);
+    return error ? error->errorDescription() : std::string();
 }
 
 TEST(S3XMLParser, UnreadableBodiesAreParseErrors)
 {
-    const auto empty = listingError({});
-    EXPECT_EQ(empty.kind(), StorageClientError::Kind::parseError);
-    EXPECT_EQ(empty.errorDescription(), "Response parse error: Empty S3 ListObjectsV2 XML response");
-    try {
-        S3XMLParser::parseListBuckets({});
-        ADD_FAILURE() << "no error";
-    } catch (const StorageClientError& error) {
-        EXPECT_EQ(error.errorDescription(), "Response parse error: Empty S3 ListBuckets XML response");
-    }
+    EXPECT_EQ(listingError({}), "Response parse error: Empty S3 ListObjectsV2 XML response");
+    const auto buckets = test::storageErrorOf([] { S3XMLParser::parseListBuckets({}); });
+    ASSERT_TRUE(buckets);
+    EXPECT_EQ(buckets->errorDescription(), "Response parse error: Empty S3 ListBuckets XML response");
 
-    for (const auto* name : {"malformed_truncated.xml", "malformed_mismatched.xml", "external_entity.xml"}) {
-        const auto error = listingError(fixture(name));
-        EXPECT_EQ(error.kind(), StorageClientError::Kind::parseError) << name;
-        EXPECT_THAT(error.errorDescription(), HasSubstr("at line")) << name;
-    }
-    EXPECT_EQ(listingError(bytes("   ")).kind(), StorageClientError::Kind::parseError);
-    EXPECT_EQ(listingError(bytes("not xml")).kind(), StorageClientError::Kind::parseError);
+    EXPECT_EQ(listingError(fixture("malformed_truncated.xml")), "Response parse error: unclosed token at line 1, column 44");
+    EXPECT_EQ(listingError(fixture("malformed_mismatched.xml")), "Response parse error: mismatched tag at line 1, column 40");
+    // The entity would read a local file; the document is refused instead.
+    EXPECT_THAT(listingError(fixture("external_entity.xml")), HasSubstr("external entity"));
+    EXPECT_THAT(listingError(bytes("   ")), HasSubstr("no element found"));
+    EXPECT_THAT(listingError(bytes("not xml")), HasSubstr("syntax error"));
 }
 
 TEST(S3ISO8601DateParser, InternetDateTimes)
