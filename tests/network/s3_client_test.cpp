@@ -356,6 +356,30 @@ TEST_F(S3ClientWireTest, ListingQueries)
     EXPECT_THAT(requests[0].header("authorization"), HasSubstr("SignedHeaders=host;x-amz-content-sha256;x-amz-date,"));
 }
 
+TEST_F(S3ClientWireTest, AnEmptySegmentIsAFolderOfItsOwn)
+{
+    play({{200,
+           "<ListBucketResult><IsTruncated>false</IsTruncated><CommonPrefixes><Prefix>x//</Prefix></CommonPrefixes>"
+           "</ListBucketResult>",
+           {}},
+          {200, page(false, "", "x//double.txt"), {}}});
+    const auto outer = client().listDirectory("/x/", {});
+    ASSERT_EQ(outer.size(), 1u);
+    EXPECT_EQ(outer[0].name(), "/");
+    EXPECT_EQ(outer[0].path(), "/x//");
+    const auto inner = client().listDirectory(outer[0].path(), {});
+    ASSERT_EQ(inner.size(), 1u);
+    EXPECT_EQ(inner[0].name(), "double.txt");
+    EXPECT_EQ(inner[0].path(), "/x//double.txt");
+    client().download(inner[0].path(), {});
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].target, "/b?list-type=2&delimiter=%2F&prefix=x%2F");
+    EXPECT_EQ(requests[1].target, "/b?list-type=2&delimiter=%2F&prefix=x%2F%2F");
+    EXPECT_EQ(requests[2].target, "/b/x/%2Fdouble.txt");
+}
+
 TEST_F(S3ClientWireTest, ListingFollowsTokensUntilTheLastPage)
 {
     play({{200, page(true, "t/1+", "a"), {}}, {200, page(true, "t2", "b"), {}}, {200, page(false, "", "c"), {}}});

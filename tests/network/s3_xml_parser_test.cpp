@@ -181,8 +181,10 @@ TEST(S3XMLParser, UnreadableBodiesAreParseErrors)
     ASSERT_TRUE(buckets);
     EXPECT_EQ(buckets->errorDescription(), "Response parse error: Empty S3 ListBuckets XML response");
 
-    EXPECT_EQ(listingError(fixture("malformed_truncated.xml")), "Response parse error: unclosed token at line 1, column 44");
-    EXPECT_EQ(listingError(fixture("malformed_mismatched.xml")), "Response parse error: mismatched tag at line 1, column 40");
+    EXPECT_EQ(listingError(fixture("malformed_truncated.xml")),
+              "Response parse error: unclosed token at line 1, column 44");
+    EXPECT_EQ(listingError(fixture("malformed_mismatched.xml")),
+              "Response parse error: mismatched tag at line 1, column 40");
     // The entity would read a local file; the document is refused instead.
     EXPECT_THAT(listingError(fixture("external_entity.xml")), HasSubstr("external entity"));
     EXPECT_THAT(listingError(bytes("   ")), HasSubstr("no element found"));
