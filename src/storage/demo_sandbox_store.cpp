@@ -5,10 +5,9 @@
 #include <string_view>
 #include <utility>
 
-#include <openssl/evp.h>
-
 #include "storage/demo_sandbox_data.hpp"
 #include "storage/natural_order.hpp"
+#include "storage/s3_signer.hpp"
 #include "storage/storage_client_error.hpp"
 
 namespace quillmark {
@@ -183,16 +182,7 @@ std::string DemoSandboxStore::folderPrefixOf(const std::string& path)
 
 std::string DemoSandboxStore::entityTagOf(const ByteBuffer& data)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string tag = "\"";
-    for (int i = 0; i < 6; ++i) {
-        tag += hex[digest[i] >> 4];
-        tag += hex[digest[i] & 0x0f];
-    }
-    return tag + "\"";
+    return "\"" + S3Signer::sha256Hex(data).substr(0, 12) + "\"";
 }
 
 DemoSandboxStore::Entry DemoSandboxStore::makeFileEntry(const std::string& key, ByteBuffer data, Date modifiedAt,
