@@ -59,6 +59,14 @@ public:
     throw CryptoLibraryError(std::string(step) + " failed: " + detail);
 }
 
+void systemRandom(std::span<std::uint8_t> buffer)
+{
+    if (buffer.size() > static_cast<std::size_t>(INT_MAX) ||
+        RAND_bytes(buffer.data(), static_cast<int>(buffer.size())) != 1) {
+        throwCryptoLibraryError("Random generator");
+    }
+}
+
 struct CipherContextFree {
     void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
 };
@@ -76,7 +84,7 @@ using DigestContextPtr = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
 using KdfPtr = std::unique_ptr<EVP_KDF, KdfFree>;
 using KdfContextPtr = std::unique_ptr<EVP_KDF_CTX, KdfContextFree>;
 
-// Swift's whitespacesAndNewlines: the White_Space code points, as UTF-8.
+// The Unicode White_Space code points (spaces and line breaks), in UTF-8.
 constexpr std::string_view whiteSpaceSequences[] = {
     "\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085", "\u00A0", "\u1680",
     "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
@@ -205,8 +213,9 @@ WipingBytes deriveKey(std::string_view passphrase, std::span<const std::uint8_t>
         }
     }
 
-    // OpenSSL ignores an empty HKDF salt; HashLen zero bytes are the same
-    // HMAC key (short keys are zero-padded), so give those instead.
+    // OpenSSL's HKDF fails on an empty salt (a null buffer). HashLen zero
+    // bytes are the same HMAC key, short keys being zero-padded, and are
+    // what RFC 5869 uses when there is no salt.
     const std::array<std::uint8_t, sha256Length> zeroSalt{};
     const auto hkdfSalt = salt.empty() ? std::span<const std::uint8_t>(zeroSalt) : salt;
     const KdfPtr kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
@@ -425,7 +434,7 @@ bool ChestCryptoEngine::ChestCryptoError::operator==(const ChestCryptoError& oth
 
 ByteBuffer ChestCryptoEngine::encrypt(const ChestPayload& payload, const std::string& passphrase)
 {
-    return encrypt(payload, passphrase, RandomSource(&ChestCryptoEngine::systemRandom));
+    return encrypt(payload, passphrase, RandomSource(&systemRandom));
 }
 
 ByteBuffer ChestCryptoEngine::encrypt(const ChestPayload& payload, const std::string& passphrase,
@@ -442,7 +451,7 @@ ByteBuffer ChestCryptoEngine::encrypt(const ChestPayload& payload, const std::st
     randomSource(nonce);
     const auto combined = seal(key, nonce, plaintext);
 
-    // Keys in ascending order, as the format's first writer sorted them.
+    // Keys in ascending order.
     Json envelope = Json::object();
     envelope["combinedBase64"] = Base64::encode(combined);
     envelope["format"] = std::string(formatTag);
@@ -478,14 +487,6 @@ ChestCryptoEngine::ChestPayload ChestCryptoEngine::decrypt(const ByteBuffer& che
     } catch (const CryptoLibraryError&) {
         // Reading reports nothing but its own four failures.
         throw ChestCryptoError::decryptionFailed();
-    }
-}
-
-void ChestCryptoEngine::systemRandom(std::span<std::uint8_t> buffer)
-{
-    if (buffer.size() > static_cast<std::size_t>(INT_MAX) ||
-        RAND_bytes(buffer.data(), static_cast<int>(buffer.size())) != 1) {
-        throwCryptoLibraryError("Random generator");
     }
 }
 

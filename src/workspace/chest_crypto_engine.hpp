@@ -75,16 +75,14 @@ public:
 
     ChestCryptoEngine() = delete;
 
-    // The bytes of an archive file. Throws ChestCryptoError, or the JSON or
-    // OpenSSL error that stopped encoding or sealing.
+    // The bytes of an archive file, with salt and nonce from the system's
+    // secure generator unless a source is given. Throws ChestCryptoError, or
+    // the JSON or OpenSSL error that stopped encoding or sealing.
     static ByteBuffer encrypt(const ChestPayload& payload, const std::string& passphrase);
     static ByteBuffer encrypt(const ChestPayload& payload, const std::string& passphrase,
                               const RandomSource& randomSource);
-    // Throws ChestCryptoError only.
+    // Every failure of the file or the passphrase is a ChestCryptoError.
     static ChestPayload decrypt(const ByteBuffer& chestData, const std::string& passphrase);
-
-    // The system's secure generator (OpenSSL's RAND_bytes).
-    static void systemRandom(std::span<std::uint8_t> buffer);
 };
 
 } // namespace quillmark
