@@ -13,14 +13,12 @@
 #include "storage/storage_engine.hpp"
 #include "support/services.hpp"
 #include "support/untouchable_keychain.hpp"
+#include "support/listing_helpers.hpp"
 
 namespace quillmark {
 namespace {
 
-ByteBuffer bytesOf(const std::string& text)
-{
-    return ByteBuffer(text.begin(), text.end());
-}
+using test::bytesOf;
 
 std::optional<std::string> queryValue(const Url& url, const std::string& name)
 {

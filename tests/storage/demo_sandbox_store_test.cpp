@@ -6,25 +6,15 @@
 
 #include "storage/demo_sandbox_data.hpp"
 #include "storage/storage_client_error.hpp"
+#include "support/listing_helpers.hpp"
 
 namespace quillmark {
 namespace {
 
+using test::bytesOf;
+using test::pathsOf;
+
 const std::string edge = "sandbox-r2-edge";
-
-ByteBuffer bytesOf(const std::string& text)
-{
-    return ByteBuffer(text.begin(), text.end());
-}
-
-std::vector<std::string> pathsOf(const std::vector<StorageItem>& items)
-{
-    std::vector<std::string> paths;
-    for (const auto& item : items) {
-        paths.push_back(item.path());
-    }
-    return paths;
-}
 
 class DemoSandboxStoreTest : public ::testing::Test {
 protected:

@@ -16,25 +16,15 @@
 #include "storage/storage_engine.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/untouchable_keychain.hpp"
+#include "support/listing_helpers.hpp"
 
 namespace quillmark {
 namespace {
 
+using test::bytesOf;
+using test::pathsOf;
+
 namespace fs = std::filesystem;
-
-ByteBuffer bytesOf(const std::string& text)
-{
-    return ByteBuffer(text.begin(), text.end());
-}
-
-std::vector<std::string> pathsOf(const std::vector<StorageItem>& items)
-{
-    std::vector<std::string> paths;
-    for (const auto& item : items) {
-        paths.push_back(item.path());
-    }
-    return paths;
-}
 
 // Every name in a folder, hidden ones included.
 std::vector<std::string> allNames(const fs::path& folder)

@@ -4,23 +4,18 @@
 
 #include <thread>
 
+#include "support/listing_helpers.hpp"
+
 namespace quillmark {
 namespace {
+
+using test::pathsOf;
 
 StorageItem named(std::string name, bool isDirectory = false)
 {
     auto path = "/" + name + (isDirectory ? "/" : "");
     return StorageItem(std::nullopt, std::move(name), std::move(path), isDirectory, false, 0, std::nullopt,
                        std::nullopt, std::nullopt);
-}
-
-std::vector<std::string> pathsOf(const std::vector<StorageItem>& items)
-{
-    std::vector<std::string> paths;
-    for (const auto& item : items) {
-        paths.push_back(item.path());
-    }
-    return paths;
 }
 
 TEST(NaturalOrder, ComparesNamesTheWayAFileBrowserDoes)
