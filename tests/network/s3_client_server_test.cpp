@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "support/listing_helpers.hpp"
 #include "support/services.hpp"
 #include "support/storage_error_of.hpp"
 
@@ -21,6 +22,7 @@
 namespace quillmark {
 namespace {
 
+using test::bytesOf;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -30,20 +32,6 @@ std::string environmentOr(const char* variable, const char* fallback)
 {
     const auto value = test::environment(variable);
     return value.empty() ? fallback : value;
-}
-
-ByteBuffer bytes(std::string_view text)
-{
-    return ByteBuffer(text.begin(), text.end());
-}
-
-std::vector<std::string> pathsOf(const std::vector<StorageItem>& items)
-{
-    std::vector<std::string> paths;
-    for (const auto& item : items) {
-        paths.push_back(item.path());
-    }
-    return paths;
 }
 
 const StorageItem* findPath(const std::vector<StorageItem>& items, const std::string& path)
@@ -100,12 +88,12 @@ TEST_F(S3ServerTest, ListsTheBucketsWithoutABucketInTheBookmark)
 
     // "/bucket/..." addresses that bucket's objects, paths keeping the bucket.
     const auto inBucket = "/" + bucketName + folder;
-    account.upload(bytes("through the account"), inBucket + "a.txt", std::nullopt, {});
-    EXPECT_EQ(pathsOf(account.listDirectory(inBucket, {})), std::vector<std::string>{inBucket + "a.txt"});
+    account.upload(bytesOf("through the account"), inBucket + "a.txt", std::nullopt, {});
+    EXPECT_EQ(test::pathsOf(account.listDirectory(inBucket, {})), std::vector<std::string>{inBucket + "a.txt"});
     const auto top = account.listDirectory("/" + bucketName, {});
-    EXPECT_THAT(pathsOf(top), Contains("/" + bucketName + folder));
-    EXPECT_EQ(account.download(inBucket + "a.txt", {}), bytes("through the account"));
-    EXPECT_EQ(client().download(folder + "a.txt", {}), bytes("through the account"));
+    EXPECT_THAT(test::pathsOf(top), Contains("/" + bucketName + folder));
+    EXPECT_EQ(account.download(inBucket + "a.txt", {}), bytesOf("through the account"));
+    EXPECT_EQ(client().download(folder + "a.txt", {}), bytesOf("through the account"));
     account.deletePath(inBucket + "a.txt", {});
     EXPECT_THAT(account.listDirectory(inBucket, {}), IsEmpty());
 }
@@ -113,8 +101,8 @@ TEST_F(S3ServerTest, ListsTheBucketsWithoutABucketInTheBookmark)
 TEST_F(S3ServerTest, FoldersFilesAndMarkers)
 {
     const auto s3 = client();
-    s3.upload(bytes("alpha"), folder + "a.txt", std::nullopt, {});
-    s3.upload(bytes("beta"), folder + "sub/b.txt", std::nullopt, {});
+    s3.upload(bytesOf("alpha"), folder + "a.txt", std::nullopt, {});
+    s3.upload(bytesOf("beta"), folder + "sub/b.txt", std::nullopt, {});
     s3.createDirectory(folder + "empty", {});
 
     const auto items = s3.listDirectory(folder, {});
@@ -133,13 +121,14 @@ TEST_F(S3ServerTest, FoldersFilesAndMarkers)
         EXPECT_EQ(sub->name(), name);
     }
     // With or without the final "/", the same folder; its own marker is not listed.
-    EXPECT_EQ(pathsOf(s3.listDirectory(folder + "sub", {})), std::vector<std::string>{folder + "sub/b.txt"});
+    EXPECT_EQ(test::pathsOf(s3.listDirectory(folder + "sub", {})), std::vector<std::string>{folder + "sub/b.txt"});
     EXPECT_THAT(s3.listDirectory(folder + "empty/", {}), IsEmpty());
 
     // Deleting a folder removes its marker only, never what lies below.
-    s3.upload(bytes("kept"), folder + "empty/kept.txt", std::nullopt, {});
+    s3.upload(bytesOf("kept"), folder + "empty/kept.txt", std::nullopt, {});
     s3.deletePath(folder + "empty/", {});
-    EXPECT_EQ(pathsOf(s3.listDirectory(folder + "empty/", {})), std::vector<std::string>{folder + "empty/kept.txt"});
+    EXPECT_EQ(test::pathsOf(s3.listDirectory(folder + "empty/", {})),
+              std::vector<std::string>{folder + "empty/kept.txt"});
 }
 
 TEST_F(S3ServerTest, ListingContinuesOverPagesInOneRequestPerPage)
@@ -154,7 +143,7 @@ TEST_F(S3ServerTest, ListingContinuesOverPagesInOneRequestPerPage)
         uploaders.emplace_back([&] {
             for (int i = nextIndex++; i < objectCount; i = nextIndex++) {
                 try {
-                    s3.upload(bytes(std::to_string(i)), folder + "object-" + std::to_string(i) + ".txt", std::nullopt,
+                    s3.upload(bytesOf(std::to_string(i)), folder + "object-" + std::to_string(i) + ".txt", std::nullopt,
                               {});
                 } catch (const std::exception&) {
                     ++failures;
@@ -190,8 +179,8 @@ TEST_F(S3ServerTest, ListingContinuesOverPagesInOneRequestPerPage)
 TEST_F(S3ServerTest, UploadsKeepTheirContentType)
 {
     const auto s3 = client();
-    s3.upload(bytes("<p>typed</p>"), folder + "typed.html", std::string("text/html; charset=utf-8"), {});
-    s3.upload(bytes("untyped"), folder + "untyped.bin", std::nullopt, {});
+    s3.upload(bytesOf("<p>typed</p>"), folder + "typed.html", std::string("text/html; charset=utf-8"), {});
+    s3.upload(bytesOf("untyped"), folder + "untyped.bin", std::nullopt, {});
     s3.upload(ByteBuffer{}, folder + "empty.bin", std::string(), {});
 
     const auto typed = plainGet(s3.generatePresignedURL(folder + "typed.html", 60, {}));
@@ -201,7 +190,7 @@ TEST_F(S3ServerTest, UploadsKeepTheirContentType)
     EXPECT_EQ(untyped.statusCode, 200);
     EXPECT_THAT(untyped.header("content-type").value_or(""), Not(HasSubstr("text/html")));
 
-    EXPECT_EQ(s3.download(folder + "typed.html", {}), bytes("<p>typed</p>"));
+    EXPECT_EQ(s3.download(folder + "typed.html", {}), bytesOf("<p>typed</p>"));
     EXPECT_EQ(s3.download(folder + "empty.bin", {}), ByteBuffer{});
     const auto items = s3.listDirectory(folder, {});
     const auto* empty = findPath(items, folder + "empty.bin");
@@ -223,7 +212,7 @@ TEST_F(S3ServerTest, LargeObjectsRoundTrip)
 TEST_F(S3ServerTest, MissingObjectsAndDeletion)
 {
     const auto s3 = client();
-    s3.upload(bytes("short-lived"), folder + "gone.txt", std::nullopt, {});
+    s3.upload(bytesOf("short-lived"), folder + "gone.txt", std::nullopt, {});
     s3.deletePath(folder + "gone.txt", {});
     EXPECT_THAT(s3.listDirectory(folder, {}), IsEmpty());
     const auto error = test::storageErrorOf([&] { s3.download(folder + "gone.txt", {}); });
@@ -236,12 +225,12 @@ TEST_F(S3ServerTest, MissingObjectsAndDeletion)
 TEST_F(S3ServerTest, PresignedLinksOpenForAnyoneUntilTheyExpire)
 {
     const auto s3 = client();
-    s3.upload(bytes("shared"), folder + "report.pdf", std::nullopt, {});
+    s3.upload(bytesOf("shared"), folder + "report.pdf", std::nullopt, {});
 
     const auto link = s3.generatePresignedURL(folder + "report.pdf", 3600, {});
     const auto fetched = plainGet(link);
     EXPECT_EQ(fetched.statusCode, 200);
-    EXPECT_EQ(fetched.body, bytes("shared"));
+    EXPECT_EQ(fetched.body, bytesOf("shared"));
 
     // Another object under the same signature, or a changed signature: refused.
     auto otherObject = link;
@@ -273,7 +262,7 @@ TEST_F(S3ServerTest, AWrongSecretIsRefusedWithTheServersWords)
     EXPECT_LE(error->payload().size(), 512u);
     EXPECT_EQ(error->errorDescription(), "HTTP 403: " + error->payload());
 
-    const auto upload = test::storageErrorOf([&] { wrong.upload(bytes("x"), folder + "x.txt", std::nullopt, {}); });
+    const auto upload = test::storageErrorOf([&] { wrong.upload(bytesOf("x"), folder + "x.txt", std::nullopt, {}); });
     ASSERT_TRUE(upload);
     EXPECT_EQ(upload->statusCode(), 403);
     EXPECT_THAT(client().listDirectory(folder, {}), IsEmpty());
@@ -305,7 +294,7 @@ TEST_F(S3ServerTest, UnusualKeysRoundTrip)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.relativeKey);
         const auto path = folder + c.relativeKey;
-        const auto content = bytes("content of " + c.relativeKey);
+        const auto content = bytesOf("content of " + c.relativeKey);
         s3.upload(content, path, std::string("text/plain"), {});
 
         // Walk down from the test's folder the way a pane would.
@@ -341,11 +330,11 @@ TEST_F(S3ServerTest, KeysWithAnEmptySegmentAreSignedAsTheyAre)
 {
     const auto s3 = client();
     const auto path = folder + "x//double.txt";
-    s3.upload(bytes("double"), path, std::nullopt, {});
-    EXPECT_EQ(s3.download(path, {}), bytes("double"));
+    s3.upload(bytesOf("double"), path, std::nullopt, {});
+    EXPECT_EQ(s3.download(path, {}), bytesOf("double"));
     const auto fetched = plainGet(s3.generatePresignedURL(path, 60, {}));
     EXPECT_EQ(fetched.statusCode, 200);
-    EXPECT_EQ(fetched.body, bytes("double"));
+    EXPECT_EQ(fetched.body, bytesOf("double"));
 }
 
 } // namespace

@@ -5,18 +5,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <future>
 #include <mutex>
 #include <thread>
 
-#include "support/scripted_http_server.hpp"
 #include "support/storage_error_of.hpp"
+#include "support/tiny_http_server.hpp"
 
 namespace quillmark {
 namespace {
 
-using test::ScriptedHttpServer;
+using test::TinyHttpServer;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -228,16 +231,75 @@ TEST(S3Client, PresignedLinksAreMadeWithoutAsking)
     EXPECT_THAT(client.generatePresignedURL("/x//a b.pdf", 60, {}), StartsWith("http://127.0.0.1:9/b/x/%2Fa%20b.pdf?"));
 }
 
+// One answer of the plain HTTP server below.
+struct Answer {
+    int status = 200;
+    std::string body;
+};
+
+std::string wireResponse(const Answer& answer)
+{
+    return "HTTP/1.1 " + std::to_string(answer.status) +
+           " Status\r\nContent-Length: " + std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n" +
+           answer.body;
+}
+
+// A request as the server read it: the request line's target and headers.
+struct SeenRequest {
+    std::string method;
+    std::string target;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers; // names in lower case
+
+    std::string header(std::string_view lowerCaseName) const
+    {
+        for (const auto& [name, value] : headers) {
+            if (name == lowerCaseName) {
+                return value;
+            }
+        }
+        return {};
+    }
+};
+
+std::vector<SeenRequest> seenRequests(const TinyHttpServer& server)
+{
+    std::vector<SeenRequest> seen;
+    for (const auto& request : server.requests()) {
+        SeenRequest parsed;
+        parsed.body = request.body;
+        std::size_t lineStart = 0;
+        while (lineStart < request.head.size()) {
+            const auto lineEnd = request.head.find("\r\n", lineStart);
+            const auto line = request.head.substr(lineStart, lineEnd - lineStart);
+            lineStart = lineEnd == std::string::npos ? request.head.size() : lineEnd + 2;
+            if (parsed.method.empty()) {
+                const auto space = line.find(' ');
+                parsed.method = line.substr(0, space);
+                parsed.target = line.substr(space + 1, line.rfind(' ') - space - 1);
+            } else if (const auto colon = line.find(':'); colon != std::string::npos) {
+                auto name = line.substr(0, colon);
+                std::transform(name.begin(), name.end(), name.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                const auto value = line.find_first_not_of(' ', colon + 1);
+                parsed.headers.emplace_back(name, value == std::string::npos ? "" : line.substr(value));
+            }
+        }
+        seen.push_back(std::move(parsed));
+    }
+    return seen;
+}
+
 // Requests the client sends, as a plain HTTP server sees them.
 class S3ClientWireTest : public ::testing::Test {
 private:
     std::mutex m_mutex;
-    std::vector<ScriptedHttpServer::Response> m_script;
+    std::vector<Answer> m_script;
     std::size_t m_next = 0;
 
 protected:
     // The answers, in order; then 200 with no body.
-    void play(std::vector<ScriptedHttpServer::Response> answers)
+    void play(std::vector<Answer> answers)
     {
         std::lock_guard lock(m_mutex);
         m_script = std::move(answers);
@@ -246,13 +308,15 @@ protected:
 
     S3Client client(const std::string& bucket = "b") const
     {
-        return S3Client(s3Bookmark(server.endpoint(), bucket), "secret");
+        return S3Client(s3Bookmark(server.url(""), bucket), "secret");
     }
 
-    // Declared last: its thread stops before the script goes away.
-    ScriptedHttpServer server{[this](const ScriptedHttpServer::Request&) {
+    std::vector<SeenRequest> requests() const { return seenRequests(server); }
+
+    // Declared last: its threads stop before the script goes away.
+    TinyHttpServer server{[this](const TinyHttpServer::Request&, const std::atomic<bool>&) {
         std::lock_guard lock(m_mutex);
-        return m_next < m_script.size() ? m_script[m_next++] : ScriptedHttpServer::Response{};
+        return wireResponse(m_next < m_script.size() ? m_script[m_next++] : Answer{});
     }};
 };
 
@@ -269,32 +333,31 @@ TEST_F(S3ClientWireTest, UploadsSignOnlyTheHeadersTheySend)
     client().upload(data, "/a.txt", std::nullopt, {});
     client().upload(data, "/b.txt", std::string(), {});
     client().upload(data, "/c.txt", std::string("text/plain"), {});
-    const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 3u);
+    const auto seen = requests();
+    ASSERT_EQ(seen.size(), 3u);
     for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(requests[i].method, "PUT");
-        EXPECT_EQ(requests[i].header("content-type"), "");
-        EXPECT_THAT(requests[i].header("authorization"),
-                    HasSubstr("SignedHeaders=host;x-amz-content-sha256;x-amz-date,"));
-        EXPECT_EQ(requests[i].body, "hi");
-        EXPECT_EQ(requests[i].header("expect"), "");
+        EXPECT_EQ(seen[i].method, "PUT");
+        EXPECT_EQ(seen[i].header("content-type"), "");
+        EXPECT_THAT(seen[i].header("authorization"), HasSubstr("SignedHeaders=host;x-amz-content-sha256;x-amz-date,"));
+        EXPECT_EQ(seen[i].body, "hi");
+        EXPECT_EQ(seen[i].header("expect"), "");
     }
-    EXPECT_EQ(requests[0].target, "/b/a.txt");
-    EXPECT_EQ(requests[2].header("content-type"), "text/plain");
-    EXPECT_THAT(requests[2].header("authorization"),
+    EXPECT_EQ(seen[0].target, "/b/a.txt");
+    EXPECT_EQ(seen[2].header("content-type"), "text/plain");
+    EXPECT_THAT(seen[2].header("authorization"),
                 HasSubstr("SignedHeaders=content-type;host;x-amz-content-sha256;x-amz-date,"));
-    EXPECT_EQ(requests[2].header("x-amz-content-sha256"),
+    EXPECT_EQ(seen[2].header("x-amz-content-sha256"),
               "8f434346648f6b96df89dda901c5176b10a6d83961dd3c1ac88b59b2dc327aa4");
-    EXPECT_EQ(requests[2].header("host"), server.endpoint().substr(7));
+    EXPECT_EQ(seen[2].header("host"), server.url("").substr(7));
 }
 
 TEST_F(S3ClientWireTest, FoldersAreEmptyMarkerObjects)
 {
     client().createDirectory("/photos/new", {});
     client().createDirectory("/photos/new/", {});
-    const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 2u);
-    for (const auto& request : requests) {
+    const auto seen = requests();
+    ASSERT_EQ(seen.size(), 2u);
+    for (const auto& request : seen) {
         EXPECT_EQ(request.method, "PUT");
         EXPECT_EQ(request.target, "/b/photos/new/");
         EXPECT_EQ(request.header("content-type"), "application/x-directory");
@@ -307,15 +370,15 @@ TEST_F(S3ClientWireTest, FoldersAreEmptyMarkerObjects)
 
 TEST_F(S3ClientWireTest, DownloadAndDeleteAddressOneKey)
 {
-    play({{200, "content", {}}, {204, "", {}}});
+    play({{200, "content"}, {204, ""}});
     EXPECT_EQ(client().download("/dir/a b.txt", {}), (ByteBuffer{'c', 'o', 'n', 't', 'e', 'n', 't'}));
     client().deletePath("/dir/", {});
-    const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].method, "GET");
-    EXPECT_EQ(requests[0].target, "/b/dir/a%20b.txt");
-    EXPECT_EQ(requests[1].method, "DELETE");
-    EXPECT_EQ(requests[1].target, "/b/dir/");
+    const auto seen = requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].target, "/b/dir/a%20b.txt");
+    EXPECT_EQ(seen[1].method, "DELETE");
+    EXPECT_EQ(seen[1].target, "/b/dir/");
 }
 
 TEST_F(S3ClientWireTest, PathsThatNameNoObjectAreRefusedUnsent)
@@ -339,30 +402,29 @@ TEST_F(S3ClientWireTest, PathsThatNameNoObjectAreRefusedUnsent)
     for (std::size_t i = 0; i < operations.size(); ++i) {
         EXPECT_EQ(kindOf(test::storageErrorOf(operations[i])), StorageClientError::Kind::unsupportedOperation) << i;
     }
-    EXPECT_THAT(server.requests(), IsEmpty());
+    EXPECT_THAT(requests(), IsEmpty());
 }
 
 TEST_F(S3ClientWireTest, ListingQueries)
 {
-    play({{200, page(false, "", "photos/a.jpg"), {}}, {200, page(false, "", "notes.txt"), {}}});
+    play({{200, page(false, "", "photos/a.jpg")}, {200, page(false, "", "notes.txt")}});
     const auto photos = client().listDirectory("/photos", {});
     ASSERT_EQ(photos.size(), 1u);
     EXPECT_EQ(photos[0].path(), "/photos/a.jpg");
     client().listDirectory("/", {});
-    const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].target, "/b?list-type=2&delimiter=%2F&prefix=photos%2F");
-    EXPECT_EQ(requests[1].target, "/b?list-type=2&delimiter=%2F");
-    EXPECT_THAT(requests[0].header("authorization"), HasSubstr("SignedHeaders=host;x-amz-content-sha256;x-amz-date,"));
+    const auto seen = requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].target, "/b?list-type=2&delimiter=%2F&prefix=photos%2F");
+    EXPECT_EQ(seen[1].target, "/b?list-type=2&delimiter=%2F");
+    EXPECT_THAT(seen[0].header("authorization"), HasSubstr("SignedHeaders=host;x-amz-content-sha256;x-amz-date,"));
 }
 
 TEST_F(S3ClientWireTest, AnEmptySegmentIsAFolderOfItsOwn)
 {
-    play({{200,
-           "<ListBucketResult><IsTruncated>false</IsTruncated><CommonPrefixes><Prefix>x//</Prefix></CommonPrefixes>"
-           "</ListBucketResult>",
-           {}},
-          {200, page(false, "", "x//double.txt"), {}}});
+    play(
+        {{200, "<ListBucketResult><IsTruncated>false</IsTruncated><CommonPrefixes><Prefix>x//</Prefix></CommonPrefixes>"
+               "</ListBucketResult>"},
+         {200, page(false, "", "x//double.txt")}});
     const auto outer = client().listDirectory("/x/", {});
     ASSERT_EQ(outer.size(), 1u);
     EXPECT_EQ(outer[0].name(), "/");
@@ -373,72 +435,69 @@ TEST_F(S3ClientWireTest, AnEmptySegmentIsAFolderOfItsOwn)
     EXPECT_EQ(inner[0].path(), "/x//double.txt");
     client().download(inner[0].path(), {});
 
-    const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[0].target, "/b?list-type=2&delimiter=%2F&prefix=x%2F");
-    EXPECT_EQ(requests[1].target, "/b?list-type=2&delimiter=%2F&prefix=x%2F%2F");
-    EXPECT_EQ(requests[2].target, "/b/x/%2Fdouble.txt");
+    const auto seen = requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].target, "/b?list-type=2&delimiter=%2F&prefix=x%2F");
+    EXPECT_EQ(seen[1].target, "/b?list-type=2&delimiter=%2F&prefix=x%2F%2F");
+    EXPECT_EQ(seen[2].target, "/b/x/%2Fdouble.txt");
 }
 
 TEST_F(S3ClientWireTest, ListingFollowsTokensUntilTheLastPage)
 {
-    play({{200, page(true, "t/1+", "a"), {}}, {200, page(true, "t2", "b"), {}}, {200, page(false, "", "c"), {}}});
+    play({{200, page(true, "t/1+", "a")}, {200, page(true, "t2", "b")}, {200, page(false, "", "c")}});
     const auto items = client().listDirectory("/", {});
     std::vector<std::string> names;
     for (const auto& item : items) {
         names.push_back(item.name());
     }
     EXPECT_THAT(names, ElementsAre("a", "b", "c"));
-    const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[1].target, "/b?list-type=2&delimiter=%2F&continuation-token=t%2F1%2B");
-    EXPECT_EQ(requests[2].target, "/b?list-type=2&delimiter=%2F&continuation-token=t2");
+    const auto seen = requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].target, "/b?list-type=2&delimiter=%2F&continuation-token=t%2F1%2B");
+    EXPECT_EQ(seen[2].target, "/b?list-type=2&delimiter=%2F&continuation-token=t2");
 }
 
 TEST_F(S3ClientWireTest, ListingStopsOnARepeatedOrMissingToken)
 {
-    play({{200, page(true, "same", "a"), {}}, {200, page(true, "same", "b"), {}}});
+    play({{200, page(true, "same", "a")}, {200, page(true, "same", "b")}});
     EXPECT_EQ(client().listDirectory("/", {}).size(), 2u);
-    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(requests().size(), 2u);
 
-    play({{200, page(true, "", "a"), {}}});
+    play({{200, page(true, "", "a")}});
     EXPECT_EQ(client().listDirectory("/", {}).size(), 1u);
-    EXPECT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(requests().size(), 3u);
 }
 
 TEST(S3ClientListing, AtMostFiftyRequests)
 {
-    int served = 0;
-    ScriptedHttpServer endless([&](const ScriptedHttpServer::Request&) {
-        ++served;
-        return ScriptedHttpServer::Response{
-            200, page(true, "token-" + std::to_string(served), "k" + std::to_string(served)), {}};
+    std::atomic<int> served{0};
+    TinyHttpServer endless([&](const TinyHttpServer::Request&, const std::atomic<bool>&) {
+        const auto n = std::to_string(++served);
+        return wireResponse({200, page(true, "token-" + n, "k" + n)});
     });
-    const S3Client client(s3Bookmark(endless.endpoint(), "b"), "secret");
+    const S3Client client(s3Bookmark(endless.url(""), "b"), "secret");
     EXPECT_EQ(client.listDirectory("/", {}).size(), 50u);
     EXPECT_EQ(endless.requests().size(), 50u);
 }
 
 TEST_F(S3ClientWireTest, AFailedPageFailsTheWholeListing)
 {
-    play({{200, page(true, "t", "a"), {}}, {500, "<Error><Code>SlowDown</Code></Error>", {}}});
+    play({{200, page(true, "t", "a")}, {500, "<Error><Code>SlowDown</Code></Error>"}});
     const auto error = test::storageErrorOf([&] { client().listDirectory("/", {}); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->errorDescription(), "HTTP 500: <Error><Code>SlowDown</Code></Error>");
 
-    play({{200, "", {}}});
+    play({{200, ""}});
     EXPECT_EQ(kindOf(test::storageErrorOf([&] { client().listDirectory("/", {}); })),
               StorageClientError::Kind::parseError);
 }
 
 TEST_F(S3ClientWireTest, WithoutBucketTheFirstSegmentNamesIt)
 {
-    play({{200,
-           "<ListAllMyBucketsResult><Buckets><Bucket><Name>media</Name></Bucket></Buckets>"
-           "</ListAllMyBucketsResult>",
-           {}},
-          {200, page(false, "", "2024/a.jpg"), {}},
-          {200, page(false, "", "top.txt"), {}}});
+    play({{200, "<ListAllMyBucketsResult><Buckets><Bucket><Name>media</Name></Bucket></Buckets>"
+                "</ListAllMyBucketsResult>"},
+          {200, page(false, "", "2024/a.jpg")},
+          {200, page(false, "", "top.txt")}});
     const auto buckets = client("").listDirectory("/", {});
     ASSERT_EQ(buckets.size(), 1u);
     EXPECT_EQ(buckets[0].path(), "/media/");
@@ -450,23 +509,23 @@ TEST_F(S3ClientWireTest, WithoutBucketTheFirstSegmentNamesIt)
     ASSERT_EQ(root.size(), 1u);
     EXPECT_EQ(root[0].path(), "/media/top.txt");
 
-    const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[0].target, "/");
-    EXPECT_EQ(requests[1].target, "/media?list-type=2&delimiter=%2F&prefix=2024%2F");
-    EXPECT_EQ(requests[2].target, "/media?list-type=2&delimiter=%2F");
+    const auto seen = requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].target, "/");
+    EXPECT_EQ(seen[1].target, "/media?list-type=2&delimiter=%2F&prefix=2024%2F");
+    EXPECT_EQ(seen[2].target, "/media?list-type=2&delimiter=%2F");
 }
 
 TEST(S3ClientCancellation, AStopEndsAWaitingRequest)
 {
-    ScriptedHttpServer silent([&](const ScriptedHttpServer::Request&) {
+    TinyHttpServer silent([](const TinyHttpServer::Request&, const std::atomic<bool>& stopping) {
         // Never answers while the test runs.
-        while (!silent.stopped()) {
+        while (!stopping) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return ScriptedHttpServer::Response{};
+        return std::string();
     });
-    const S3Client client(s3Bookmark(silent.endpoint(), "b"), "secret");
+    const S3Client client(s3Bookmark(silent.url(""), "b"), "secret");
     std::stop_source stop;
     auto listing = std::async(std::launch::async, [&] { return client.listDirectory("/", stop.get_token()); });
     while (silent.requests().empty()) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/listing_helpers.hpp"
 #include "support/storage_error_of.hpp"
 
 namespace quillmark {
@@ -23,11 +24,6 @@ ByteBuffer fixture(const std::string& name)
     std::ifstream file(std::string(QM_FIXTURES_DIR) + "/s3/" + name, std::ios::binary);
     EXPECT_TRUE(file) << name;
     return ByteBuffer(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-ByteBuffer bytes(std::string_view text)
-{
-    return ByteBuffer(text.begin(), text.end());
 }
 
 Date utc(double unixSeconds)
@@ -187,8 +183,8 @@ TEST(S3XMLParser, UnreadableBodiesAreParseErrors)
               "Response parse error: mismatched tag at line 1, column 40");
     // The entity would read a local file; the document is refused instead.
     EXPECT_THAT(listingError(fixture("external_entity.xml")), HasSubstr("external entity"));
-    EXPECT_THAT(listingError(bytes("   ")), HasSubstr("no element found"));
-    EXPECT_THAT(listingError(bytes("not xml")), HasSubstr("syntax error"));
+    EXPECT_THAT(listingError(test::bytesOf("   ")), HasSubstr("no element found"));
+    EXPECT_THAT(listingError(test::bytesOf("not xml")), HasSubstr("syntax error"));
 }
 
 TEST(S3ISO8601DateParser, InternetDateTimes)
