@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "network/ascii_text.hpp"
 #include "network/http_transport.hpp"
 #include "network/s3_xml_parser.hpp"
 #include "storage/storage_client_error.hpp"
@@ -13,35 +14,6 @@ namespace {
 constexpr std::string_view directoryContentType = "application/x-directory";
 // A listing stops after this many requests even if the store offers more.
 constexpr int maximumListingRequests = 50;
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto isSpace = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!text.empty() && isSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const char c = text[i];
-        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-        if (lower != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Only such a name can go in front of a host without changing which host,
 // or which bucket, is meant: lower-case labels of letters, digits and inner
@@ -227,8 +199,8 @@ std::vector<StorageItem> S3Client::listPages(const Listing& listing, std::stop_t
 
 Url S3Client::endpointBaseURL() const
 {
-    std::string text(trimmed(m_bookmark.endpoint));
-    if (!startsWithIgnoringCase(text, "http://") && !startsWithIgnoringCase(text, "https://")) {
+    std::string text(AsciiText::trimmed(m_bookmark.endpoint));
+    if (!AsciiText::startsWithIgnoringCase(text, "http://") && !AsciiText::startsWithIgnoringCase(text, "https://")) {
         text = "https://" + text;
     }
     const auto url = Url::parse(text);
@@ -304,7 +276,7 @@ bool S3Client::hasBucket() const
 
 std::string S3Client::bucket() const
 {
-    return std::string(trimmed(m_bookmark.bucket));
+    return std::string(AsciiText::trimmed(m_bookmark.bucket));
 }
 
 std::string S3Client::objectKey(const std::string& path) const

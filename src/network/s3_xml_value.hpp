@@ -13,7 +13,6 @@ namespace quillmark {
 // never passed through here, so their bytes stay as sent.
 class S3XMLValue {
 public:
-    static std::string_view trimmed(std::string_view text);
     // A decimal signed 64-bit integer with an optional sign; 0 when the text
     // is empty, not a whole number or out of range.
     static std::int64_t integer(std::string_view text);
