@@ -112,7 +112,7 @@ std::vector<StorageItem> S3Client::listDirectory(const std::string& path, std::s
     const auto slash = rest.find('/');
     const auto bucketName = rest.substr(0, slash);
     if (bucketName.empty()) {
-        throw StorageClientError::invalidURL(path);
+        throw StorageClientError::unsupportedOperation(path + " names no bucket.");
     }
     const auto below = slash == std::string::npos ? std::string() : rest.substr(slash);
     return listPages({bucketName, normalizedPrefix(below), "/" + bucketName + "/"}, stop);
@@ -216,7 +216,9 @@ Url S3Client::bucketURL(const std::string& objectKey, const std::vector<Url::Que
     const auto base = endpointBaseURL();
     auto components = base.components();
     const auto bucketName = bucket();
-    const auto key = withoutLeadingSlash(objectKey);
+    // The key as it is: one that begins with "/" is another object than the
+    // one without.
+    const auto& key = objectKey;
 
     std::string path = "/";
     if (m_bookmark.usePathStyle || bucketName.empty()) {

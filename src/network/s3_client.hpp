@@ -54,8 +54,9 @@ public:
     // The trimmed endpoint, "https://" in front unless it names http or https.
     // Throws StorageClientError::invalidURL.
     Url endpointBaseURL() const;
-    // The URL of an object (or of the bucket, for an empty key) in path or
-    // virtual-hosted style; the items are sent in the order given.
+    // The URL of the object with exactly this key (the bucket, for an empty
+    // key) in path or virtual-hosted style; the items are sent in the order
+    // given.
     // Throws StorageClientError::invalidURL.
     Url bucketURL(const std::string& objectKey, const std::vector<Url::QueryItem>& queryItems = {}) const;
     // Throws StorageClientError::httpError for a status outside 200 to 299,

@@ -76,8 +76,10 @@ TEST(S3Client, ObjectURLs)
         {"https://h.example", "b", true, "dir/+ ~*%é.txt", "https://h.example/b/dir/%2B%20~%2A%25%C3%A9.txt"},
         // An empty segment goes as "%2F" so that no router skips it.
         {"https://h.example", "b", true, "x//y.txt", "https://h.example/b/x/%2Fy.txt"},
-        {"https://h.example", "b", true, "/lead", "https://h.example/b/lead"},
-        {"https://h.example", "b", false, "//lead", "https://b.h.example/%2Flead"},
+        // A key may itself begin with "/".
+        {"https://h.example", "b", true, "/lead", "https://h.example/b/%2Flead"},
+        {"https://h.example", "b", false, "/lead", "https://b.h.example/%2Flead"},
+        {"https://h.example", "b", false, "//lead", "https://b.h.example/%2F/lead"},
     };
     for (const auto& c : cases) {
         const auto client = clientFor(c.endpoint, c.bucket, c.usePathStyle);
@@ -381,12 +383,24 @@ TEST_F(S3ClientWireTest, DownloadAndDeleteAddressOneKey)
     EXPECT_EQ(seen[1].target, "/b/dir/");
 }
 
+TEST_F(S3ClientWireTest, AKeyMayBeginWithASlash)
+{
+    client().download("//lead.txt", {});
+    client().deletePath("//lead.txt", {});
+    client().createDirectory("//", {});
+    const auto seen = requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].target, "/b/%2Flead.txt");
+    EXPECT_EQ(seen[1].target, "/b/%2Flead.txt");
+    EXPECT_EQ(seen[2].target, "/b/%2F");
+}
+
 TEST_F(S3ClientWireTest, PathsThatNameNoObjectAreRefusedUnsent)
 {
     const ByteBuffer data{'x'};
     const auto withBucket = client();
     const auto withoutBucket = client("");
-    const std::vector<std::function<void()>> operations = {
+    std::vector<std::function<void()>> operations = {
         [&] { withBucket.download("/", {}); },
         [&] { withBucket.deletePath("/", {}); },
         [&] { withBucket.upload(data, "/", std::nullopt, {}); },
@@ -399,6 +413,7 @@ TEST_F(S3ClientWireTest, PathsThatNameNoObjectAreRefusedUnsent)
         [&] { withoutBucket.download("/test-bucket", {}); },
         [&] { withoutBucket.generatePresignedURL("//x", 60, {}); },
     };
+    operations.push_back([&] { withoutBucket.listDirectory("//x/", {}); });
     for (std::size_t i = 0; i < operations.size(); ++i) {
         EXPECT_EQ(kindOf(test::storageErrorOf(operations[i])), StorageClientError::Kind::unsupportedOperation) << i;
     }
