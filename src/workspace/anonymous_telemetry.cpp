@@ -86,8 +86,10 @@ void AnonymousTelemetry::track(const Event& event)
     if (!isWebURL(url)) {
         return;
     }
-    m_sendPool.start([url = url.toEncoded().toStdString(), payload = body(event), timeout = requestTimeout(),
-                      stop = m_stop.get_token()] {
+    ++m_sendsInFlight;
+    // The destructor waits for the pool, so the counter outlives every send.
+    m_sendPool.start([url = url.toEncoded().toStdString(), payload = body(event), stop = m_stop.get_token(),
+                      inFlight = &m_sendsInFlight] {
         try {
             const auto text = payload.dump();
             HttpRequest request;
@@ -95,22 +97,18 @@ void AnonymousTelemetry::track(const Event& event)
             request.url = url;
             request.headers = {{"Content-Type", "application/json"}};
             request.body = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-            request.idleTimeout = timeout;
+            request.idleTimeout = requestTimeout;
             HttpTransport::perform(request, stop);
         } catch (...) {
             // Usage events fail silently and are never retried.
         }
+        --*inFlight;
     });
 }
 
 QUrl AnonymousTelemetry::endpoint() const
 {
     return urlSetting(m_settings, endpointKey, defaultEndpoint);
-}
-
-std::chrono::seconds AnonymousTelemetry::requestTimeout() const
-{
-    return secondsSetting(m_settings, timeoutKey, defaultTimeout);
 }
 
 Json AnonymousTelemetry::body(const Event& event) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <stop_token>
 #include <string>
@@ -50,11 +51,11 @@ public:
 
     // A Boolean; absent means on.
     static constexpr const char* telemetryEnabledKey = "com.quillmark.direct.telemetryEnabled";
-    // Where events are posted, and how long a send may stay silent.
+    // Where events are posted.
     static constexpr const char* endpointKey = "com.quillmark.direct.telemetryEndpoint";
-    static constexpr const char* timeoutKey = "com.quillmark.direct.telemetryTimeoutSeconds";
     static constexpr const char* defaultEndpoint = "https://events.quillmark.example/api/event";
-    static constexpr std::chrono::seconds defaultTimeout{5};
+    // A send gives up when the collector stays silent this long.
+    static constexpr std::chrono::seconds requestTimeout{5};
 
     // Reads the switch from the settings, which must outlive the object.
     explicit AnonymousTelemetry(QSettings& settings, BundleInfo bundle = BundleInfo::main(), QObject* parent = nullptr);
@@ -70,7 +71,8 @@ public:
     void track(const Event& event);
 
     QUrl endpoint() const;
-    std::chrono::seconds requestTimeout() const;
+    // Sends started by track and not yet ended.
+    int sendsInFlight() const { return m_sendsInFlight.load(); }
 
 signals:
     void isEnabledChanged();
@@ -82,6 +84,7 @@ private:
     BundleInfo m_bundle;
     bool m_isEnabled = true;
     std::stop_source m_stop;
+    std::atomic<int> m_sendsInFlight{0};
     QThreadPool m_sendPool;
 };
 

@@ -2,62 +2,52 @@
 
 #include <exception>
 #include <memory>
-#include <optional>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
-#include <QCoroFuture>
-#include <QCoroTask>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <QCoroFuture>
+#include <QCoroTask>
+
 namespace quillmark {
 
-// Runs a blocking callable on a worker of pool and completes, back on the
-// thread that awaits it (the GUI thread), with the callable's result:
+// Runs blocking work on a worker pool and resumes the awaiting coroutine on
+// its own (GUI) thread with the work's result. The work's own exception is
+// rethrown there unchanged, so callers can catch StorageClientError or
+// OperationCancelled as such (QtConcurrent alone would wrap it).
 //
-//     auto list = [client, path, stop] { return client->listDirectory(path, stop); };
-//     const auto items = co_await backgroundCall(listingPool, std::move(list));
-//
-// The callable's own exception is rethrown as it was thrown. (QtConcurrent
-// would wrap anything that is not a QException in QUnhandledException, and
-// `catch (const StorageClientError&)` or `catch (const OperationCancelled&)`
-// would no longer match.)
-//
-// The task starts at once: the callable is queued on the pool before
-// backgroundCall returns, and it runs to its end even when nobody awaits the
-// task any more. It is moved to the worker, so it must own what it uses
-// (capture by value) and must not touch GUI-thread objects. Cancel it through
-// a stop token it captures. The result may be move-only.
-//
-// With g++ 12, write no lambda inside a co_await expression: its captures are
-// destroyed twice. Name the lambda (or the task) first, as in the example.
-template <typename Callable> QCoro::Task<std::invoke_result_t<Callable&>> backgroundCall(QThreadPool& pool, Callable callable)
+// The result travels behind a shared pointer: a large download is never
+// copied on its way back.
+template <typename Work>
+auto runInBackground(QThreadPool& pool, Work work) -> QCoro::Task<std::invoke_result_t<Work&>>
 {
-    using Result = std::invoke_result_t<Callable&>;
-    struct Outcome {
-        std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> value{};
-        std::exception_ptr error;
-    };
-    // Written by the worker before the future finishes, read here after it did.
-    const auto outcome = std::make_shared<Outcome>();
-    auto future = QtConcurrent::run(&pool, [outcome, work = std::move(callable)]() mutable {
+    using Result = std::invoke_result_t<Work&>;
+    using Stored = std::conditional_t<std::is_void_v<Result>, std::monostate, Result>;
+    using Outcome = std::variant<std::exception_ptr, Stored>;
+
+    auto future = QtConcurrent::run(&pool, [work = std::move(work)]() mutable {
+        auto outcome = std::make_shared<Outcome>();
         try {
             if constexpr (std::is_void_v<Result>) {
                 work();
+                outcome->template emplace<1>();
             } else {
-                outcome->value.emplace(work());
+                outcome->template emplace<1>(work());
             }
         } catch (...) {
-            outcome->error = std::current_exception();
+            outcome->template emplace<0>(std::current_exception());
         }
+        return outcome;
     });
-    co_await future;
-    if (outcome->error) {
-        std::rethrow_exception(outcome->error);
+    std::shared_ptr<Outcome> outcome = co_await future;
+    if (outcome->index() == 0) {
+        std::rethrow_exception(std::get<0>(*outcome));
     }
     if constexpr (!std::is_void_v<Result>) {
-        co_return std::move(*outcome->value);
+        co_return std::move(std::get<1>(*outcome));
     }
 }
 

@@ -193,8 +193,10 @@ QCoro::Task<UpdateChecker::AppcastRelease> UpdateChecker::fetchAppcast(QThreadPo
     HttpRequest request;
     request.url = url.toEncoded().toStdString();
     request.idleTimeout = timeout;
+    // Named first: g++ 12 destroys a lambda's captures twice when the lambda
+    // is written inside a co_await expression.
     auto perform = [request, stop] { return HttpTransport::perform(request, stop); };
-    const auto response = co_await backgroundCall(pool, std::move(perform));
+    const auto response = co_await runInBackground(pool, std::move(perform));
     if (response.statusCode < 200 || response.statusCode > 299) {
         throw StorageClientError::invalidResponse();
     }

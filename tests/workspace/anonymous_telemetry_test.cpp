@@ -4,15 +4,16 @@
 
 #include <cstdlib>
 #include <memory>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QSignalSpy>
 
-#include "support/http_test_server.hpp"
-#include "support/qt_event_loop.hpp"
-#include "support/temporary_folder.hpp"
+#include "support/qt/temporary_settings.hpp"
+#include "support/scripted_http_server.hpp"
 
 namespace quillmark {
 namespace {
@@ -30,9 +31,11 @@ class AnonymousTelemetryTest : public ::testing::Test {
 protected:
     AnonymousTelemetryTest()
     {
-        settings.setValue(AnonymousTelemetry::endpointKey, server.url("/api/event"));
-        server.setReply({200, "{}"});
+        settings.setValue(AnonymousTelemetry::endpointKey, collector());
+        server.reply(200, "{}");
     }
+
+    QString collector() const { return QString::fromStdString(server.url("/api/event")); }
 
     std::unique_ptr<AnonymousTelemetry> makeTelemetry()
     {
@@ -44,7 +47,7 @@ protected:
     {
         std::vector<std::string> events;
         for (const auto& request : server.requests()) {
-            events.push_back(Json::parse(request.body.toStdString()).value("event", ""));
+            events.push_back(Json::parse(request.body).value("event", ""));
         }
         return events;
     }
@@ -55,14 +58,26 @@ protected:
     {
         telemetry.track(Event::syncExecuted());
         ASSERT_TRUE(server.waitForRequests(1, 5s));
-        test::processEventsFor(300ms);
+        std::this_thread::sleep_for(300ms);
         EXPECT_EQ(receivedEvents(), std::vector<std::string>{"sync_executed"});
     }
 
-    test::HttpTestServer server;
-    test::TemporaryFolder folder;
-    QSettings settings{QString::fromStdString((folder.path() / "settings.ini").string()), QSettings::IniFormat};
+    test::ScriptedHttpServer server;
+    test::TemporarySettings store;
+    QSettings& settings = store.settings();
 };
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
 
 // Sets an environment variable for the life of the guard.
 class EnvironmentVariable {
@@ -111,14 +126,12 @@ TEST_F(AnonymousTelemetryTest, EventBodies)
     for (const auto& c : cases) {
         telemetry->track(c.event);
         ASSERT_TRUE(server.waitForRequests(++count, 5s)) << c.body.dump();
-        const auto& request = server.requests().back();
-        EXPECT_EQ(request.method, "POST");
-        EXPECT_EQ(request.target, "/api/event");
-        EXPECT_EQ(request.header("content-type"), "application/json");
+        const auto request = server.requests().back();
+        EXPECT_TRUE(request.head.starts_with("POST /api/event HTTP/1.1\r\n")) << request.head;
+        EXPECT_NE(request.head.find("\r\nContent-Type: application/json\r\n"), std::string::npos) << request.head;
         // Compact JSON; the key order is not part of the format.
-        EXPECT_FALSE(request.body.contains(' ') || request.body.contains('\n')) << request.body.toStdString();
-        EXPECT_EQ(nlohmann::json::parse(request.body.toStdString()), nlohmann::json::parse(c.body.dump()))
-            << request.body.toStdString();
+        EXPECT_EQ(request.body.find_first_of(" \n"), std::string::npos) << request.body;
+        EXPECT_EQ(nlohmann::json::parse(request.body), nlohmann::json::parse(c.body.dump())) << request.body;
     }
 }
 
@@ -144,13 +157,10 @@ TEST_F(AnonymousTelemetryTest, TheSwitchAndItsStoredValue)
     // Every later start reads the stored choice.
     telemetry.reset();
     settings.sync();
-    {
-        QSettings reopened(settings.fileName(), QSettings::IniFormat);
-        EXPECT_FALSE(AnonymousTelemetry(reopened).isEnabled());
-        AnonymousTelemetry(reopened).setIsEnabled(true);
-    }
-    settings.sync();
-    EXPECT_TRUE(makeTelemetry()->isEnabled());
+    const auto nextStart = store.reopen();
+    EXPECT_FALSE(AnonymousTelemetry(*nextStart).isEnabled());
+    AnonymousTelemetry(*nextStart).setIsEnabled(true);
+    EXPECT_TRUE(AnonymousTelemetry(*nextStart).isEnabled());
 }
 
 TEST_F(AnonymousTelemetryTest, NothingIsSentWhileOff)
@@ -180,12 +190,12 @@ TEST_F(AnonymousTelemetryTest, NothingIsSentUnderTheTestRunner)
 TEST_F(AnonymousTelemetryTest, AnEndpointThatIsNotAWebURLIsNeverContacted)
 {
     const auto telemetry = makeTelemetry();
-    EXPECT_EQ(telemetry->endpoint(), QUrl(server.url("/api/event")));
+    EXPECT_EQ(telemetry->endpoint(), QUrl(collector()));
     for (const char* address : {"ftp://127.0.0.1/api/event", "file:///tmp/event", "api/event"}) {
         settings.setValue(AnonymousTelemetry::endpointKey, address);
         telemetry->track(Event::launch());
     }
-    settings.setValue(AnonymousTelemetry::endpointKey, server.url("/api/event"));
+    settings.setValue(AnonymousTelemetry::endpointKey, collector());
     expectOnlyTheMarkerArrives(*telemetry);
 
     settings.remove(AnonymousTelemetry::endpointKey);
@@ -196,45 +206,46 @@ TEST_F(AnonymousTelemetryTest, AnEndpointThatIsNotAWebURLIsNeverContacted)
 TEST_F(AnonymousTelemetryTest, TrackReturnsAtOnce)
 {
     const auto telemetry = makeTelemetry();
-    server.setReply(test::HttpTestServer::Reply::silent());
+    server.silent();
     QElapsedTimer elapsed;
     elapsed.start();
     telemetry->track(Event::launch());
-    settings.setValue(AnonymousTelemetry::endpointKey, test::refusingURL("/api/event")); // the network is down
+    settings.setValue(AnonymousTelemetry::endpointKey, // the network is down
+                      QString::fromStdString(test::refusingURL("/api/event")));
     telemetry->track(Event::launch());
     EXPECT_LT(elapsed.elapsed(), 500);
     EXPECT_TRUE(server.waitForRequests(1, 5s));
 }
 
-TEST_F(AnonymousTelemetryTest, ASilentCollectorTimesOutAndIsNotRetried)
+TEST_F(AnonymousTelemetryTest, ASilentCollectorTimesOutAfterFiveSecondsAndIsNotRetried)
 {
     const auto telemetry = makeTelemetry();
-    server.setReply(test::HttpTestServer::Reply::silent());
+    server.silent();
     telemetry->track(Event::launch());
     ASSERT_TRUE(server.waitForRequests(1, 5s));
     QElapsedTimer waited;
     waited.start();
-    ASSERT_TRUE(test::processEventsUntil([this] { return server.abandonedCount() == 1; }, 10s));
-    std::printf("abandoned after %lld ms\n", (long long)waited.elapsed());
+    ASSERT_TRUE(waitUntil([&] { return telemetry->sendsInFlight() == 0; }, 15s));
     EXPECT_GE(waited.elapsed(), 4500);
-    test::processEventsFor(1500ms);
+    EXPECT_LT(waited.elapsed(), 7000);
+    std::this_thread::sleep_for(1s);
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST_F(AnonymousTelemetryTest, AFailedSendIsNotRetried)
 {
     const auto telemetry = makeTelemetry();
-    server.setReply({500, "{\"error\":\"overloaded\"}"});
+    server.reply(500, R"({"error":"overloaded"})");
     telemetry->track(Event::launch());
-    ASSERT_TRUE(server.waitForRequests(1, 5s));
-    test::processEventsFor(1s);
+    ASSERT_TRUE(waitUntil([&] { return telemetry->sendsInFlight() == 0; }, 5s));
+    std::this_thread::sleep_for(1s);
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST_F(AnonymousTelemetryTest, QuittingDoesNotWaitForASilentCollector)
 {
     auto telemetry = makeTelemetry();
-    server.setReply(test::HttpTestServer::Reply::silent());
+    server.silent();
     telemetry->track(Event::launch());
     ASSERT_TRUE(server.waitForRequests(1, 5s));
     QElapsedTimer elapsed;

@@ -11,23 +11,21 @@
 
 #include "storage/operation_cancelled.hpp"
 #include "storage/storage_client_error.hpp"
-#include "support/qt_event_loop.hpp"
+#include "support/qt/event_loop.hpp"
 
 namespace quillmark {
 namespace {
 
 using namespace std::chrono_literals;
 
-class BackgroundCall : public ::testing::Test {
+class RunInBackground : public ::testing::Test {
 protected:
-    void SetUp() override { test::ensureCoreApplication(); }
-
     // Runs the awaited call inside a coroutine, as the workspace does, and
     // records where it ran and resumed.
     template <typename Callable> QCoro::Task<> record(Callable callable)
     {
         try {
-            auto call = backgroundCall(pool, std::move(callable));
+            auto call = runInBackground(pool, std::move(callable));
             const auto value = co_await call;
             result = *value;
         } catch (const StorageClientError& error) {
@@ -48,7 +46,7 @@ protected:
     QThread* resumedOn = nullptr;
 };
 
-TEST_F(BackgroundCall, RunsOnAWorkerAndResumesOnTheCallingThread)
+TEST_F(RunInBackground, RunsOnAWorkerAndResumesOnTheCallingThread)
 {
     QThread* ranOn = nullptr;
     // A move-only result passes through.
@@ -62,7 +60,7 @@ TEST_F(BackgroundCall, RunsOnAWorkerAndResumesOnTheCallingThread)
     EXPECT_EQ(resumedOn, QThread::currentThread());
 }
 
-TEST_F(BackgroundCall, RethrowsTheCallablesOwnException)
+TEST_F(RunInBackground, RethrowsTheCallablesOwnException)
 {
     ASSERT_TRUE(test::finishesWithin(record([]() -> std::unique_ptr<std::string> {
                                          throw StorageClientError::notFound("/missing.txt");
@@ -87,13 +85,13 @@ QCoro::Task<> runVoid(QThreadPool& pool, std::stop_token stop, bool& threw)
                 throw OperationCancelled();
             }
         };
-        co_await backgroundCall(pool, std::move(work));
+        co_await runInBackground(pool, std::move(work));
     } catch (const OperationCancelled&) {
         threw = true;
     }
 }
 
-TEST_F(BackgroundCall, VoidCallables)
+TEST_F(RunInBackground, VoidCallables)
 {
     std::stop_source running;
     bool threw = false;

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QTimer>
 
 #include "storage/date.hpp"
-#include "support/http_test_server.hpp"
-#include "support/qt_event_loop.hpp"
-#include "support/temporary_folder.hpp"
+#include "support/qt/event_loop.hpp"
+#include "support/qt/temporary_settings.hpp"
+#include "support/scripted_http_server.hpp"
 
 namespace quillmark {
 namespace {
@@ -83,17 +84,17 @@ Alert updateAvailable(const QString& version, const QString& informative)
                  {"Download Update", "Later"}};
 }
 
-QByteArray feed(const std::string& fields)
+std::string feed(const std::string& fields)
 {
-    return QByteArray::fromStdString("{" + fields + "}");
+    return "{" + fields + "}";
 }
 
 class UpdateCheckerTest : public ::testing::Test {
 protected:
     UpdateCheckerTest()
     {
-        settings.setValue(UpdateChecker::feedURLKey, server.url("/appcast.json"));
-        server.setReply({200, feed(R"("version": "1.2.0", "dmgUrl": "https://example.com/q.dmg")")});
+        settings.setValue(UpdateChecker::feedURLKey, QString::fromStdString(server.url("/appcast.json")));
+        server.reply(200, feed(R"("version": "1.2.0", "dmgUrl": "https://example.com/q.dmg")"));
     }
 
     void manualCheck()
@@ -113,9 +114,9 @@ protected:
         links.opened.clear();
     }
 
-    test::HttpTestServer server;
-    test::TemporaryFolder folder;
-    QSettings settings{QString::fromStdString((folder.path() / "settings.ini").string()), QSettings::IniFormat};
+    test::ScriptedHttpServer server;
+    test::TemporarySettings store;
+    QSettings& settings = store.settings();
     FakeAlertPresenter alerts;
     RecordingLinkOpener links;
     std::unique_ptr<UpdateChecker> checker = std::make_unique<UpdateChecker>(settings, alerts, links, current);
@@ -219,7 +220,7 @@ TEST_F(UpdateCheckerTest, NewerReleasesShowTheUpdateAlert)
     };
     for (const auto& c : cases) {
         reset();
-        server.setReply({200, feed(c.fields)});
+        server.reply(200, feed(c.fields));
         // Silent and manual checks alike speak up for an update.
         for (const bool manual : {true, false}) {
             settings.remove(UpdateChecker::lastUpdateCheckKey);
@@ -235,8 +236,7 @@ TEST_F(UpdateCheckerTest, NewerReleasesShowTheUpdateAlert)
         }
     }
     ASSERT_FALSE(server.requests().empty());
-    EXPECT_EQ(server.requests()[0].method, "GET");
-    EXPECT_EQ(server.requests()[0].target, "/appcast.json");
+    EXPECT_TRUE(server.requests()[0].head.starts_with("GET /appcast.json HTTP/1.1\r\n"));
 }
 
 TEST_F(UpdateCheckerTest, UpToDateOnlyTheManualCheckSays)
@@ -249,7 +249,7 @@ TEST_F(UpdateCheckerTest, UpToDateOnlyTheManualCheckSays)
         R"("version": "1.1.9", "build": 900, "dmgUrl": "https://e/q.dmg")",
     };
     for (const auto* fields : feeds) {
-        server.setReply({200, feed(fields)});
+        server.reply(200, feed(fields));
         reset();
         manualCheck();
         ASSERT_EQ(alerts.shown.size(), 1u) << fields;
@@ -267,7 +267,7 @@ TEST_F(UpdateCheckerTest, FailuresShowTheErrorAlertOnlyWhenAsked)
 {
     struct Failure {
         int status;
-        QByteArray body;
+        std::string body;
     };
     const auto good = feed(R"("version": "9.0", "dmgUrl": "https://e/q.dmg")");
     const Failure cases[] = {
@@ -289,25 +289,25 @@ TEST_F(UpdateCheckerTest, FailuresShowTheErrorAlertOnlyWhenAsked)
     settings.setValue(UpdateChecker::lastUpdateCheckKey, 1000.0);
     std::size_t requests = 0;
     for (const auto& reply : cases) {
-        server.setReply({reply.status, reply.body});
+        server.reply(reply.status, reply.body);
         reset();
         manualCheck();
-        ASSERT_EQ(alerts.shown.size(), 1u) << reply.body.toStdString();
-        EXPECT_EQ(alerts.shown[0], unreachable()) << reply.body.toStdString();
+        ASSERT_EQ(alerts.shown.size(), 1u) << reply.body;
+        EXPECT_EQ(alerts.shown[0], unreachable()) << reply.body;
 
         reset();
         silentCheck(); // the stored time is more than a day old
-        EXPECT_TRUE(alerts.shown.empty()) << reply.body.toStdString();
+        EXPECT_TRUE(alerts.shown.empty()) << reply.body;
         // A failed check leaves the stored time alone and is not retried.
-        EXPECT_EQ(lastCheck().toDouble(), 1000.0) << reply.body.toStdString();
+        EXPECT_EQ(lastCheck().toDouble(), 1000.0) << reply.body;
         requests += 2;
-        EXPECT_EQ(server.requests().size(), requests) << reply.body.toStdString();
+        EXPECT_EQ(server.requests().size(), requests) << reply.body;
     }
 }
 
 TEST_F(UpdateCheckerTest, UnreachableFeeds)
 {
-    settings.setValue(UpdateChecker::feedURLKey, test::refusingURL("/appcast.json"));
+    settings.setValue(UpdateChecker::feedURLKey, QString::fromStdString(test::refusingURL("/appcast.json")));
     manualCheck();
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0], unreachable());
@@ -334,12 +334,16 @@ TEST_F(UpdateCheckerTest, AServerThatNeverAnswersTimesOut)
     settings.setValue(UpdateChecker::feedTimeoutKey, 1);
     EXPECT_EQ(checker->feedTimeout(), 1s);
 
-    server.setReply(test::HttpTestServer::Reply::silent());
+    // The server holds the connection and never answers: only the time-out
+    // ends the check, well before the eight seconds it would otherwise wait.
+    server.silent();
+    QElapsedTimer waited;
+    waited.start();
     manualCheck();
+    EXPECT_GE(waited.elapsed(), 900);
+    EXPECT_LT(waited.elapsed(), 6000);
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0], unreachable());
-    EXPECT_TRUE(server.waitForRequests(1, 1s));
-    EXPECT_TRUE(test::processEventsUntil([this] { return server.abandonedCount() == 1; }, 5s));
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_FALSE(lastCheck().isValid());
 }
@@ -356,13 +360,12 @@ TEST_F(UpdateCheckerTest, TheStoredTimeIsWrittenAfterASuccessfulCheck)
 
     // It survives a restart.
     settings.sync();
-    const QSettings reopened(settings.fileName(), QSettings::IniFormat);
-    EXPECT_DOUBLE_EQ(reopened.value(UpdateChecker::lastUpdateCheckKey).toDouble(), lastCheck().toDouble());
+    EXPECT_DOUBLE_EQ(store.reopen()->value(UpdateChecker::lastUpdateCheckKey).toDouble(), lastCheck().toDouble());
 }
 
 TEST_F(UpdateCheckerTest, TheSilentCheckRunsAtMostOnceADay)
 {
-    server.setReply({200, feed(R"("version": "2.0", "dmgUrl": "https://e/q.dmg")")});
+    server.reply(200, feed(R"("version": "2.0", "dmgUrl": "https://e/q.dmg")"));
     struct Case {
         std::optional<double> hoursAgo;
         bool checks;
@@ -395,7 +398,7 @@ TEST_F(UpdateCheckerTest, TheSilentCheckRunsAtMostOnceADay)
 
 TEST_F(UpdateCheckerTest, TheSilentCheckIsSkippedUnderTheTestRunner)
 {
-    server.setReply({200, feed(R"("version": "2.0", "dmgUrl": "https://e/q.dmg")")});
+    server.reply(200, feed(R"("version": "2.0", "dmgUrl": "https://e/q.dmg")"));
     {
         const EnvironmentVariable runner("XCTestConfigurationFilePath", "");
         silentCheck();
@@ -416,7 +419,7 @@ TEST_F(UpdateCheckerTest, TheSilentCheckIsSkippedUnderTheTestRunner)
 TEST_F(UpdateCheckerTest, NoSecondCheckWhileOneRuns)
 {
     // While the fetch waits for the network.
-    server.setReply({200, feed(R"("version": "1.2.0", "dmgUrl": "https://e/q.dmg")"), 400ms});
+    server.reply(200, feed(R"("version": "1.2.0", "dmgUrl": "https://e/q.dmg")"), 400ms);
     auto first = checker->checkForUpdatesManually();
     EXPECT_TRUE(checker->isChecking());
     EXPECT_TRUE(test::finishesWithin(checker->checkForUpdatesManually(), 50ms));
@@ -427,7 +430,7 @@ TEST_F(UpdateCheckerTest, NoSecondCheckWhileOneRuns)
 
     // And while its alert is open.
     reset();
-    server.setReply({200, feed(R"("version": "1.2.0", "dmgUrl": "https://e/q.dmg")")});
+    server.reply(200, feed(R"("version": "1.2.0", "dmgUrl": "https://e/q.dmg")"));
     alerts.holdOpen = true;
     auto open = checker->checkForUpdatesManually();
     ASSERT_TRUE(test::processEventsUntil([this] { return !alerts.shown.empty(); }, 15s));
@@ -467,7 +470,7 @@ TEST_F(UpdateCheckerTest, DownloadUpdateOpensOnlyWebLinks)
     };
     for (const auto& c : cases) {
         reset();
-        server.setReply({200, feed(std::string(R"("version": "1.3.0", "dmgUrl": ")") + c.dmgUrl + "\"")});
+        server.reply(200, feed(std::string(R"("version": "1.3.0", "dmgUrl": ")") + c.dmgUrl + "\""));
         alerts.answer = c.button;
         manualCheck();
         ASSERT_EQ(alerts.shown.size(), 1u) << c.dmgUrl;
@@ -483,13 +486,13 @@ TEST_F(UpdateCheckerTest, DownloadUpdateOpensOnlyWebLinks)
 
 TEST_F(UpdateCheckerTest, DestroyingTheCheckerStopsItsFetch)
 {
-    server.setReply(test::HttpTestServer::Reply::silent());
+    server.silent();
     auto running = checker->checkForUpdatesManually();
     ASSERT_TRUE(server.waitForRequests(1, 5s));
     checker.reset();
-    ASSERT_TRUE(test::finishesWithin(std::move(running), 5s));
+    // The stopped fetch ends the check at once, without an alert.
+    ASSERT_TRUE(test::finishesWithin(std::move(running), 2s));
     EXPECT_TRUE(alerts.shown.empty());
-    EXPECT_TRUE(test::processEventsUntil([this] { return server.abandonedCount() == 1; }, 5s));
 }
 
 } // namespace

@@ -5,35 +5,20 @@
 #include <memory>
 #include <utility>
 
-#include <QCoreApplication>
 #include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
-// Event-loop helpers for tests of the Qt layers (Qt Core and QCoro; include
-// only from tests that link Qt).
+// Bounded waits for the Qt layers' tests, which run inside the application
+// object of qt_test_main.cpp. QCoro::waitFor waits without a bound; these
+// give up, so a hang fails the test instead of stalling the run.
 namespace quillmark::test {
-
-// The test executables start from GoogleTest's main, which makes no
-// QCoreApplication; event loops, sockets and future watchers need one.
-inline void ensureCoreApplication()
-{
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "quillmark-tests";
-        static char* argv[] = {name, nullptr};
-        // Kept for the life of the process: destroying it after main() would
-        // race Qt's own global teardown.
-        new QCoreApplication(argc, argv);
-    }
-}
 
 // Runs the event loop until done() holds or the time is up; false when the
 // time ran out. Also the bounded wait for something that must not happen.
 inline bool processEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
-    ensureCoreApplication();
     const QDeadlineTimer deadline(timeout);
     while (!done()) {
         if (deadline.hasExpired()) {
