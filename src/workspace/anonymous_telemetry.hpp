@@ -32,7 +32,10 @@ public:
             syncExecuted,
         };
 
-        static Event transferCompleted(std::string protocolKind) { return Event(Kind::transferCompleted, std::move(protocolKind)); }
+        static Event transferCompleted(std::string protocolKind)
+        {
+            return Event(Kind::transferCompleted, std::move(protocolKind));
+        }
         static Event launch() { return Event(Kind::launch, {}); }
         static Event syncExecuted() { return Event(Kind::syncExecuted, {}); }
 

@@ -49,16 +49,20 @@ Alert updateAvailableAlert(const UpdateChecker::AppcastRelease& release, const s
     const auto current = qString(currentVersion);
     const auto notes = release.releaseNotes ? qString(*release.releaseNotes).trimmed() : QString();
     const auto informative =
-        notes.isEmpty() ? QStringLiteral("A newer version of Quillmark (v") + version +
-                              QStringLiteral(") is available. You are currently on v") + current + QStringLiteral(".")
-                        : QStringLiteral("You are currently on v") + current + QStringLiteral(".\n\nWhat's new:\n") + notes;
-    return Alert{Alert::Style::informational, QStringLiteral("Quillmark v") + version + QStringLiteral(" is Available"),
-                 informative, {QStringLiteral("Download Update"), QStringLiteral("Later")}};
+        notes.isEmpty()
+            ? QStringLiteral("A newer version of Quillmark (v") + version +
+                  QStringLiteral(") is available. You are currently on v") + current + QStringLiteral(".")
+            : QStringLiteral("You are currently on v") + current + QStringLiteral(".\n\nWhat's new:\n") + notes;
+    return Alert{Alert::Style::informational,
+                 QStringLiteral("Quillmark v") + version + QStringLiteral(" is Available"),
+                 informative,
+                 {QStringLiteral("Download Update"), QStringLiteral("Later")}};
 }
 
 Alert upToDateAlert(const std::string& currentVersion)
 {
-    return Alert{Alert::Style::informational, QStringLiteral("You're Up to Date"),
+    return Alert{Alert::Style::informational,
+                 QStringLiteral("You're Up to Date"),
                  QStringLiteral("Quillmark v") + qString(currentVersion) +
                      QStringLiteral(" is currently the newest version available."),
                  {QStringLiteral("OK")}};
@@ -66,7 +70,8 @@ Alert upToDateAlert(const std::string& currentVersion)
 
 Alert errorAlert(const QString& feedHost)
 {
-    return Alert{Alert::Style::warning, QStringLiteral("Unable to Check for Updates"),
+    return Alert{Alert::Style::warning,
+                 QStringLiteral("Unable to Check for Updates"),
                  QStringLiteral("Could not reach ") + feedHost +
                      QStringLiteral(" right now. Please check your internet connection and try again."),
                  {QStringLiteral("OK")}};
@@ -183,9 +188,8 @@ QCoro::Task<> UpdateChecker::performCheck(bool userInitiated)
     }
 }
 
-QCoro::Task<UpdateChecker::AppcastRelease> UpdateChecker::fetchAppcast(QThreadPool& pool, QUrl url,
-                                                                       std::chrono::seconds timeout,
-                                                                       std::stop_token stop)
+QCoro::Task<UpdateChecker::AppcastRelease>
+UpdateChecker::fetchAppcast(QThreadPool& pool, QUrl url, std::chrono::seconds timeout, std::stop_token stop)
 {
     if (!isWebURL(url)) {
         throw StorageClientError::invalidURL(url.toString().toStdString());

@@ -55,8 +55,8 @@ public:
     static constexpr double silentCheckIntervalSeconds = 86'400;
 
     // The settings, the presenter and the opener must outlive the checker.
-    UpdateChecker(QSettings& settings, AlertPresenter& alerts, LinkOpener& links, BundleInfo bundle = BundleInfo::main(),
-                  QObject* parent = nullptr);
+    UpdateChecker(QSettings& settings, AlertPresenter& alerts, LinkOpener& links,
+                  BundleInfo bundle = BundleInfo::main(), QObject* parent = nullptr);
     // Stops a fetch in flight; its check then ends without an alert.
     ~UpdateChecker() override;
 

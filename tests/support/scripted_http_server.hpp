@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "support/poll_until.hpp"
 #include "support/tiny_http_server.hpp"
 
 namespace quillmark::test {
@@ -41,14 +42,7 @@ public:
     // Waits, without running any event loop, until count requests arrived.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (requests().size() < count) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return pollUntil([this, count] { return requests().size() >= count; }, timeout);
     }
 
 private:
@@ -57,9 +51,10 @@ private:
         std::unique_lock lock(m_mutex);
         const bool silent = m_silent;
         const auto delay = m_delay;
-        const std::string response = "HTTP/1.1 " + std::to_string(m_statusCode) +
-                                     " Scripted\r\nContent-Type: application/json\r\nContent-Length: " +
-                                     std::to_string(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body;
+        const std::string response =
+            "HTTP/1.1 " + std::to_string(m_statusCode) +
+            " Scripted\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(m_body.size()) +
+            "\r\nConnection: close\r\n\r\n" + m_body;
         lock.unlock();
         const auto until = std::chrono::steady_clock::now() + delay;
         while (!stopping && (silent || std::chrono::steady_clock::now() < until)) {
@@ -74,9 +69,8 @@ private:
     std::chrono::milliseconds m_delay{};
     bool m_silent = false;
     // Last: it stops and joins its workers before the state they read goes.
-    TinyHttpServer m_server{[this](const TinyHttpServer::Request&, const std::atomic<bool>& stopping) {
-        return answer(stopping);
-    }};
+    TinyHttpServer m_server{
+        [this](const TinyHttpServer::Request&, const std::atomic<bool>& stopping) { return answer(stopping); }};
 };
 
 // A loopback address where nothing listens: connections to it are refused.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <functional>
 #include <string>
@@ -13,6 +12,8 @@
 #include <QSignalSpy>
 
 #include "support/qt/temporary_settings.hpp"
+#include "support/poll_until.hpp"
+#include "support/scoped_environment_variable.hpp"
 #include "support/scripted_http_server.hpp"
 
 namespace quillmark {
@@ -65,28 +66,6 @@ protected:
     test::ScriptedHttpServer server;
     test::TemporarySettings store;
     QSettings& settings = store.settings();
-};
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
-// Sets an environment variable for the life of the guard.
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const char* name, const char* value) : m_name(name) { setenv(name, value, 1); }
-    ~EnvironmentVariable() { unsetenv(m_name); }
-
-private:
-    const char* m_name;
 };
 
 TEST_F(AnonymousTelemetryTest, EventBodies)
@@ -180,7 +159,7 @@ TEST_F(AnonymousTelemetryTest, NothingIsSentUnderTheTestRunner)
 {
     const auto telemetry = makeTelemetry();
     {
-        const EnvironmentVariable runner("XCTestConfigurationFilePath", "/tmp/run.xctestconfiguration");
+        const test::ScopedEnvironmentVariable runner("XCTestConfigurationFilePath", "/tmp/run.xctestconfiguration");
         telemetry->track(Event::launch());
         EXPECT_FALSE(server.waitForRequests(1, 300ms));
     }
@@ -200,7 +179,9 @@ TEST_F(AnonymousTelemetryTest, AnEndpointThatIsNotAWebURLIsNeverContacted)
 
     settings.remove(AnonymousTelemetry::endpointKey);
     EXPECT_EQ(telemetry->endpoint(), QUrl(AnonymousTelemetry::defaultEndpoint));
+    EXPECT_EQ(telemetry->endpoint().scheme(), "https");
     EXPECT_TRUE(telemetry->endpoint().host().endsWith(".example"));
+    EXPECT_EQ(telemetry->endpoint().path(), "/api/event");
 }
 
 TEST_F(AnonymousTelemetryTest, TrackReturnsAtOnce)
@@ -225,7 +206,7 @@ TEST_F(AnonymousTelemetryTest, ASilentCollectorTimesOutAfterFiveSecondsAndIsNotR
     ASSERT_TRUE(server.waitForRequests(1, 5s));
     QElapsedTimer waited;
     waited.start();
-    ASSERT_TRUE(waitUntil([&] { return telemetry->sendsInFlight() == 0; }, 15s));
+    ASSERT_TRUE(test::pollUntil([&] { return telemetry->sendsInFlight() == 0; }, 15s));
     EXPECT_GE(waited.elapsed(), 4500);
     EXPECT_LT(waited.elapsed(), 7000);
     std::this_thread::sleep_for(1s);
@@ -237,7 +218,7 @@ TEST_F(AnonymousTelemetryTest, AFailedSendIsNotRetried)
     const auto telemetry = makeTelemetry();
     server.reply(500, R"({"error":"overloaded"})");
     telemetry->track(Event::launch());
-    ASSERT_TRUE(waitUntil([&] { return telemetry->sendsInFlight() == 0; }, 5s));
+    ASSERT_TRUE(test::pollUntil([&] { return telemetry->sendsInFlight() == 0; }, 5s));
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(server.requests().size(), 1u);
 }

@@ -62,10 +62,8 @@ TEST_F(RunInBackground, RunsOnAWorkerAndResumesOnTheCallingThread)
 
 TEST_F(RunInBackground, RethrowsTheCallablesOwnException)
 {
-    ASSERT_TRUE(test::finishesWithin(record([]() -> std::unique_ptr<std::string> {
-                                         throw StorageClientError::notFound("/missing.txt");
-                                     }),
-                                     5s));
+    ASSERT_TRUE(test::finishesWithin(
+        record([]() -> std::unique_ptr<std::string> { throw StorageClientError::notFound("/missing.txt"); }), 5s));
     EXPECT_EQ(storageError, StorageClientError::Kind::notFound);
 
     ASSERT_TRUE(test::finishesWithin(record([]() -> std::unique_ptr<std::string> { throw OperationCancelled(); }), 5s));

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "storage/date.hpp"
 #include "support/qt/event_loop.hpp"
 #include "support/qt/temporary_settings.hpp"
+#include "support/scoped_environment_variable.hpp"
 #include "support/scripted_http_server.hpp"
 
 namespace quillmark {
@@ -54,33 +54,29 @@ public:
     std::vector<QUrl> opened;
 };
 
-// Sets an environment variable for the life of the guard.
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const char* name, const char* value) : m_name(name) { setenv(name, value, 1); }
-    ~EnvironmentVariable() { unsetenv(m_name); }
-
-private:
-    const char* m_name;
-};
-
 const BundleInfo current{"1.2.0", "41"};
 
 Alert upToDate()
 {
-    return Alert{Alert::Style::informational, "You're Up to Date",
-                 "Quillmark v1.2.0 is currently the newest version available.", {"OK"}};
+    return Alert{Alert::Style::informational,
+                 "You're Up to Date",
+                 "Quillmark v1.2.0 is currently the newest version available.",
+                 {"OK"}};
 }
 
 Alert unreachable()
 {
-    return Alert{Alert::Style::warning, "Unable to Check for Updates",
-                 "Could not reach 127.0.0.1 right now. Please check your internet connection and try again.", {"OK"}};
+    return Alert{Alert::Style::warning,
+                 "Unable to Check for Updates",
+                 "Could not reach 127.0.0.1 right now. Please check your internet connection and try again.",
+                 {"OK"}};
 }
 
 Alert updateAvailable(const QString& version, const QString& informative)
 {
-    return Alert{Alert::Style::informational, "Quillmark v" + version + " is Available", informative,
+    return Alert{Alert::Style::informational,
+                 "Quillmark v" + version + " is Available",
+                 informative,
                  {"Download Update", "Later"}};
 }
 
@@ -191,8 +187,9 @@ TEST(UpdateCheckerVersions, DecodesTheFeed)
     const auto decode = [](const std::string& json) {
         return UpdateChecker::AppcastRelease::decode(ByteBuffer(json.begin(), json.end()));
     };
-    EXPECT_EQ(decode(R"({"version":"1.3.0","build":57,"dmgUrl":"https://x/q.dmg","releaseNotes":"Faster.","extra":[1]})"),
-              (UpdateChecker::AppcastRelease{"1.3.0", 57, "https://x/q.dmg", "Faster."}));
+    EXPECT_EQ(
+        decode(R"({"version":"1.3.0","build":57,"dmgUrl":"https://x/q.dmg","releaseNotes":"Faster.","extra":[1]})"),
+        (UpdateChecker::AppcastRelease{"1.3.0", 57, "https://x/q.dmg", "Faster."}));
     EXPECT_EQ(decode(R"({"version":"1.3.0","build":null,"dmgUrl":"d","releaseNotes":null})"),
               (UpdateChecker::AppcastRelease{"1.3.0", std::nullopt, "d", std::nullopt}));
     EXPECT_EQ(decode(R"({"dmgUrl":"d","version":"1"})"), (UpdateChecker::AppcastRelease{"1", std::nullopt, "d", {}}));
@@ -209,14 +206,16 @@ TEST_F(UpdateCheckerTest, NewerReleasesShowTheUpdateAlert)
         {R"("version": "1.3.0", "dmgUrl": "https://e/q.dmg", "releaseNotes": "  Faster listings.\n- Fixes\n\n ")",
          updateAvailable("1.3.0", "You are currently on v1.2.0.\n\nWhat's new:\nFaster listings.\n- Fixes")},
         {R"("version": "1.3.0", "dmgUrl": "https://e/q.dmg")", updateAvailable("1.3.0", shortText)},
-        {R"("version": "1.3.0", "dmgUrl": "https://e/q.dmg", "releaseNotes": null)", updateAvailable("1.3.0", shortText)},
+        {R"("version": "1.3.0", "dmgUrl": "https://e/q.dmg", "releaseNotes": null)",
+         updateAvailable("1.3.0", shortText)},
         {R"("version": "1.3.0", "dmgUrl": "https://e/q.dmg", "releaseNotes": " \n\t\r\n ")",
          updateAvailable("1.3.0", shortText)},
         // Same version, higher build.
         {R"("version": "1.2", "build": 42, "dmgUrl": "https://e/q.dmg")",
          updateAvailable("1.2", "A newer version of Quillmark (v1.2) is available. You are currently on v1.2.0.")},
         {R"("version": "1.10.0", "dmgUrl": "https://e/q.dmg", "build": 1)",
-         updateAvailable("1.10.0", "A newer version of Quillmark (v1.10.0) is available. You are currently on v1.2.0.")},
+         updateAvailable("1.10.0",
+                         "A newer version of Quillmark (v1.10.0) is available. You are currently on v1.2.0.")},
     };
     for (const auto& c : cases) {
         reset();
@@ -243,7 +242,7 @@ TEST_F(UpdateCheckerTest, UpToDateOnlyTheManualCheckSays)
 {
     const char* feeds[] = {
         R"("version": "1.2.0", "dmgUrl": "https://e/q.dmg")",
-        R"("version": "1.2", "dmgUrl": "https://e/q.dmg")",             // no build: equal versions are up to date
+        R"("version": "1.2", "dmgUrl": "https://e/q.dmg")",                // no build: equal versions are up to date
         R"("version": "1.2.0", "build": 41, "dmgUrl": "https://e/q.dmg")", // the same build
         R"("version": "1.2.0", "build": 40, "dmgUrl": "https://e/q.dmg")",
         R"("version": "1.1.9", "build": 900, "dmgUrl": "https://e/q.dmg")",
@@ -307,6 +306,12 @@ TEST_F(UpdateCheckerTest, FailuresShowTheErrorAlertOnlyWhenAsked)
 
 TEST_F(UpdateCheckerTest, UnreachableFeeds)
 {
+    // Until the maker's server exists the feed lives on a reserved host that never resolves.
+    settings.remove(UpdateChecker::feedURLKey);
+    EXPECT_EQ(checker->feedURL().scheme(), "https");
+    EXPECT_TRUE(checker->feedURL().host().endsWith(".example"));
+    EXPECT_EQ(checker->feedURL().path(), "/appcast.json");
+
     settings.setValue(UpdateChecker::feedURLKey, QString::fromStdString(test::refusingURL("/appcast.json")));
     manualCheck();
     ASSERT_EQ(alerts.shown.size(), 1u);
@@ -400,7 +405,7 @@ TEST_F(UpdateCheckerTest, TheSilentCheckIsSkippedUnderTheTestRunner)
 {
     server.reply(200, feed(R"("version": "2.0", "dmgUrl": "https://e/q.dmg")"));
     {
-        const EnvironmentVariable runner("XCTestConfigurationFilePath", "");
+        const test::ScopedEnvironmentVariable runner("XCTestConfigurationFilePath", "");
         silentCheck();
         EXPECT_FALSE(server.waitForRequests(1, 300ms));
         EXPECT_TRUE(alerts.shown.empty());
