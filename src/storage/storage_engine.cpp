@@ -1,5 +1,6 @@
 #include "storage/storage_engine.hpp"
 
+#include "network/sftp_client.hpp"
 #include "storage/storage_client_error.hpp"
 
 namespace quillmark {
@@ -54,8 +55,7 @@ std::shared_ptr<const StorageClient> StorageEngine::makeClient(const ConnectionB
         (void)secretOf(bookmark, keychain);
         break;
     case StorageProtocol::sftp:
-        (void)secretOf(bookmark, keychain);
-        break;
+        return std::make_shared<SFTPClient>(bookmark, secretOf(bookmark, keychain));
     case StorageProtocol::local:
         break;
     case StorageProtocol::demoSandbox:
