@@ -63,14 +63,14 @@ FileDescriptor makeEventDescriptor()
     return descriptor;
 }
 
-void signal(const FileDescriptor& event)
+void notify(const FileDescriptor& event)
 {
     ::eventfd_write(event.get(), 1);
 }
 
 struct SignalOnStop {
     const FileDescriptor* event;
-    void operator()() const { signal(*event); }
+    void operator()() const { notify(*event); }
 };
 
 enum class Wait { ready, timedOut };
@@ -136,12 +136,14 @@ std::optional<HostResolver::Resolution> resolveBefore(const ProbeDeadline& deadl
             resolution = resolver->resolve(host, port);
         } catch (const std::exception& error) {
             resolution.failure = error.what();
+        } catch (...) {
+            resolution.failure = "Name resolution failed";
         }
         {
             const std::lock_guard lock(pending->mutex);
             pending->resolution = std::move(resolution);
         }
-        signal(pending->done);
+        notify(pending->done);
     }).detach();
 
     if (deadline.waitFor(pending->done.get(), POLLIN) == Wait::timedOut) {

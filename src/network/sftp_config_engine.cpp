@@ -88,16 +88,6 @@ std::optional<std::int64_t> portNumber(std::string_view value)
     return number;
 }
 
-std::string withoutSurroundingQuotes(std::string_view value)
-{
-    const auto begin = value.find_first_not_of("\"'");
-    if (begin == std::string_view::npos) {
-        return {};
-    }
-    const auto end = value.find_last_not_of("\"'");
-    return std::string(value.substr(begin, end - begin + 1));
-}
-
 bool isPattern(std::string_view alias)
 {
     return alias.find_first_of("*?") != std::string_view::npos || alias.starts_with('!');
@@ -211,7 +201,7 @@ std::vector<SFTPConfigEngine::SSHHostEntry> SFTPConfigEngine::parse(std::string_
         } else if (keyword == "port") {
             block.port = portNumber(value).value_or(block.port);
         } else if (keyword == "identityfile") {
-            block.identityFile = withoutSurroundingQuotes(value);
+            block.identityFile = trimmingCharacters(value, "\"'");
         }
     }
     block.appendEntries(entries);

@@ -88,13 +88,13 @@ std::string trimmingWhitespaceAndNewlines(std::string_view text)
     return begin < end ? std::string(text.substr(begin, end - begin)) : std::string();
 }
 
-std::string trimmingSpacesAndTabs(std::string_view text)
+std::string trimmingCharacters(std::string_view text, std::string_view characters)
 {
-    const auto begin = text.find_first_not_of(" \t");
+    const auto begin = text.find_first_not_of(characters);
     if (begin == std::string_view::npos) {
         return {};
     }
-    const auto end = text.find_last_not_of(" \t");
+    const auto end = text.find_last_not_of(characters);
     return std::string(text.substr(begin, end - begin + 1));
 }
 

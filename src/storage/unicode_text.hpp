@@ -14,7 +14,12 @@ bool isValidUTF8(std::string_view text);
 // both ends of UTF-8 text. Invalid bytes count as text and stay.
 std::string trimmingWhitespaceAndNewlines(std::string_view text);
 
-// Spaces and tabs removed from both ends.
-std::string trimmingSpacesAndTabs(std::string_view text);
+// Every byte found in `characters` (ASCII) removed from both ends.
+std::string trimmingCharacters(std::string_view text, std::string_view characters);
+
+inline std::string trimmingSpacesAndTabs(std::string_view text)
+{
+    return trimmingCharacters(text, " \t");
+}
 
 } // namespace quillmark

@@ -434,6 +434,17 @@ TEST(SFTPClientTest, AResolverFailureIsTheBanner)
               unreachableListingText("nowhere.invalid:2222", "Name or service not known"));
 }
 
+TEST(SFTPClientTest, ANameTheSystemCannotResolveIsUnreachable)
+{
+    // Fails at once without a name server and with NXDOMAIN where there is one;
+    // either way it never outlasts the deadline.
+    const SFTPClient client(sftpBookmark("quillmark-probe.invalid", 22), "");
+    const auto result = client.probeServerBanner(2, {});
+    EXPECT_FALSE(result.reachable);
+    EXPECT_FALSE(result.banner.value_or("").empty());
+    EXPECT_LT(result.latencyMs, 2500);
+}
+
 TEST(SFTPClientTest, PortsOutsideTheRangeAreBroughtIntoIt)
 {
     const struct {
