@@ -17,7 +17,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include "storage/demo_sandbox_store.hpp"
+#include "storage/keychain_service.hpp"
 #include "storage/operation_cancelled.hpp"
+#include "storage/storage_engine.hpp"
 #include "storage/storage_client_error.hpp"
 #include "support/scripted_tcp_server.hpp"
 #include "support/services.hpp"
@@ -537,6 +540,30 @@ TEST(SFTPClientTest, EveryProbingOperationPassesCancellationOn)
         SCOPED_TRACE(operation.name);
         EXPECT_THROW(operation.run(client, stop), OperationCancelled);
     }
+}
+
+// --- The factory ---
+
+TEST(SFTPClientFactoryTest, MakesAnSFTPClientWithTheSecretReadAnewEachTime)
+{
+    QM_REQUIRE_SERVICE("DBUS_SESSION_BUS_ADDRESS");
+    const KeychainService keychain("com.quillmark.tests." + Uuid::generate().uuidString());
+    DemoSandboxStore demoStore({});
+    auto bookmark = sftpBookmark("host.example", 2222);
+    bookmark.id = Uuid::generate();
+
+    const auto secretOfNewClient = [&] {
+        const auto client = StorageEngine::makeClient(bookmark, keychain, demoStore);
+        const auto* sftp = dynamic_cast<const SFTPClient*>(client.get());
+        EXPECT_NE(sftp, nullptr);
+        EXPECT_EQ(sftp ? sftp->bookmark() : ConnectionBookmark(), bookmark);
+        return sftp ? sftp->secret() : "no SFTP client";
+    };
+    EXPECT_EQ(secretOfNewClient(), "");
+    keychain.saveSecret("hunter2", bookmark.id);
+    EXPECT_EQ(secretOfNewClient(), "hunter2");
+    keychain.deleteSecret(bookmark.id);
+    EXPECT_EQ(secretOfNewClient(), "");
 }
 
 } // namespace
