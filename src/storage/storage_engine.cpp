@@ -1,5 +1,6 @@
 #include "storage/storage_engine.hpp"
 
+#include "network/webdav_client.hpp"
 #include "storage/storage_client_error.hpp"
 
 namespace quillmark {
@@ -51,8 +52,7 @@ std::shared_ptr<const StorageClient> StorageEngine::makeClient(const ConnectionB
         (void)secretOf(bookmark, keychain);
         break;
     case StorageProtocol::webDAV:
-        (void)secretOf(bookmark, keychain);
-        break;
+        return std::make_shared<WebDAVClient>(bookmark, secretOf(bookmark, keychain));
     case StorageProtocol::sftp:
         (void)secretOf(bookmark, keychain);
         break;
