@@ -185,7 +185,8 @@ Url WebDAVClient::resolveURL(const std::string& path, bool isDirectory) const
     if (!endpoint || endpoint->host().empty()) {
         throw StorageClientError::invalidURL(endpointText);
     }
-    const auto base = trimmedOfSlashes(endpoint->path());
+    const auto endpointPath = endpoint->path();
+    const auto base = trimmedOfSlashes(endpointPath);
     const auto relative = trimmedOfSlashes(path);
 
     std::string joined = "/";
