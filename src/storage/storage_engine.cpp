@@ -1,6 +1,10 @@
 #include "storage/storage_engine.hpp"
 
+#include <filesystem>
+
 #include "network/webdav_client.hpp"
+#include "storage/demo_sandbox_client.hpp"
+#include "storage/local_file_provider.hpp"
 #include "storage/storage_client_error.hpp"
 
 namespace quillmark {
@@ -30,6 +34,14 @@ private:
     std::string m_message;
 };
 
+// The factory never fails: a TMPDIR that names no folder falls back to /tmp.
+std::filesystem::path temporaryFolder()
+{
+    std::error_code error;
+    auto folder = std::filesystem::temp_directory_path(error);
+    return error ? std::filesystem::path("/tmp") : folder;
+}
+
 std::string secretOf(const ConnectionBookmark& bookmark, const KeychainService& keychain)
 {
     return keychain.loadSecret(bookmark.id).value_or(std::string());
@@ -41,7 +53,6 @@ std::shared_ptr<const StorageClient> StorageEngine::makeClient(const ConnectionB
                                                                const KeychainService& keychain,
                                                                DemoSandboxStore& demoStore)
 {
-    (void)demoStore;
     switch (bookmark.storageProtocol.kind()) {
     case StorageProtocol::cloudflareR2:
     case StorageProtocol::awsS3:
@@ -57,9 +68,11 @@ std::shared_ptr<const StorageClient> StorageEngine::makeClient(const ConnectionB
         (void)secretOf(bookmark, keychain);
         break;
     case StorageProtocol::local:
-        break;
+        // The endpoint is the folder exactly as written, not trimmed.
+        return std::make_shared<LocalFileProvider>(
+            bookmark.endpoint.empty() ? temporaryFolder() : std::filesystem::path(bookmark.endpoint));
     case StorageProtocol::demoSandbox:
-        break;
+        return std::make_shared<DemoSandboxClient>(bookmark, demoStore);
     }
     return std::make_shared<UnavailableClient>(std::string(bookmark.storageProtocol.rawValue()));
 }

@@ -1,0 +1,416 @@
+#include "storage/local_file_provider.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <random>
+#include <system_error>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "storage/natural_order.hpp"
+#include "storage/operation_cancelled.hpp"
+#include "storage/storage_client_error.hpp"
+
+namespace quillmark {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t ioChunkSize = 1 << 20;
+constexpr std::size_t entriesPerCancellationCheck = 128;
+
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd = -1;
+};
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+using DirectoryHandle = std::unique_ptr<DIR, DirectoryCloser>;
+
+void throwIfStopped(const std::stop_token& stop)
+{
+    if (stop.stop_requested()) {
+        throw OperationCancelled();
+    }
+}
+
+[[noreturn]] void throwSystemError(const char* what, const fs::path& path, int error)
+{
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+std::string joined(const std::vector<std::string>& components, std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += (i == 0 ? "" : "/") + components[i];
+    }
+    return text;
+}
+
+// The connection path of a folder: "/" or "/a/b/".
+std::string folderPathOf(const std::vector<std::string>& components)
+{
+    return components.empty() ? "/" : "/" + joined(components, components.size()) + "/";
+}
+
+FileDescriptor openFolder(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        throwSystemError("cannot open folder", path, errno);
+    }
+    return FileDescriptor(fd);
+}
+
+// Opens relative below root; the kernel refuses any resolution (".." or a
+// symbolic link) that would leave root, even when the tree changes meanwhile.
+FileDescriptor openBeneath(const FileDescriptor& root, const std::string& relative, int flags, const fs::path& shown)
+{
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    for (int attempt = 0;; ++attempt) {
+        const long fd = ::syscall(SYS_openat2, root.get(), relative.c_str(), &how, sizeof how);
+        if (fd >= 0) {
+            return FileDescriptor(static_cast<int>(fd));
+        }
+        // A concurrent rename may make the kernel unsure; it asks to retry.
+        if (errno == EAGAIN && attempt < 8) {
+            continue;
+        }
+        // EXDEV: the resolution would leave root (an absolute link counts as
+        // leaving it, wherever it points).
+        if (errno == EXDEV) {
+            throw StorageClientError::unsupportedOperation("The path " + shown.string() +
+                                                           " leads out of the local folder through a symbolic link.");
+        }
+        throwSystemError("cannot open folder", shown, errno);
+    }
+}
+
+// Opens the folder of the first count components, each resolved inside the
+// root; with create, missing folders are made on the way.
+FileDescriptor openFolderBeneath(const FileDescriptor& root, const fs::path& rootPath,
+                                 const std::vector<std::string>& components, std::size_t count, bool create)
+{
+    FileDescriptor folder(::dup(root.get()));
+    if (folder.get() < 0) {
+        throwSystemError("cannot open folder", rootPath, errno);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto shown = rootPath / joined(components, i + 1);
+        // mkdirat never follows a link in its last component; openBeneath
+        // then checks where an existing entry of that name leads.
+        if (create && ::mkdirat(folder.get(), components[i].c_str(), 0777) != 0 && errno != EEXIST) {
+            throwSystemError("cannot create folder", shown, errno);
+        }
+        folder = openBeneath(root, joined(components, i + 1), O_RDONLY | O_DIRECTORY, shown);
+    }
+    return folder;
+}
+
+void writeAll(int fd, const ByteBuffer& data, const fs::path& shown, const std::stop_token& stop)
+{
+    std::size_t written = 0;
+    while (written < data.size()) {
+        throwIfStopped(stop);
+        const auto chunk = std::min(ioChunkSize, data.size() - written);
+        const auto result = ::write(fd, data.data() + written, chunk);
+        if (result < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throwSystemError("cannot write file", shown, errno);
+        }
+        written += static_cast<std::size_t>(result);
+    }
+}
+
+std::string temporaryName()
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    std::random_device random;
+    // A hidden name, so a listing never shows an upload in progress.
+    std::string name = ".quillmark-upload-";
+    for (int i = 0; i < 16; ++i) {
+        name += hex[random() & 0x0f];
+    }
+    return name;
+}
+
+// A directory stream over fd, which it then owns.
+DirectoryHandle directoryStream(FileDescriptor fd, const char* what, const fs::path& shown)
+{
+    if (fd.get() < 0) {
+        throwSystemError(what, shown, errno);
+    }
+    DirectoryHandle directory(::fdopendir(fd.get()));
+    if (directory == nullptr) {
+        throwSystemError(what, shown, errno);
+    }
+    fd.release();
+    return directory;
+}
+
+std::vector<std::string> entryNames(DIR* directory, const fs::path& shown)
+{
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(directory);
+        if (entry == nullptr) {
+            if (errno != 0) {
+                throwSystemError("cannot read folder", shown, errno);
+            }
+            return names;
+        }
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+}
+
+// Removes name inside parent without following a symbolic link anywhere: a
+// link is removed itself, never what it points to.
+void removeEntry(int parent, const std::string& name, const fs::path& shown)
+{
+    struct stat status {};
+    if (::fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        throwSystemError("cannot remove", shown, errno);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        const auto directory = directoryStream(
+            FileDescriptor(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
+            "cannot remove", shown);
+        for (const auto& child : entryNames(directory.get(), shown)) {
+            removeEntry(::dirfd(directory.get()), child, shown / child);
+        }
+    }
+    if (::unlinkat(parent, name.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0) {
+        throwSystemError("cannot remove", shown, errno);
+    }
+}
+
+StorageItem listedItem(int folder, const std::string& name, const std::string& folderPath)
+{
+    // An entry whose values cannot be read (a dangling link) is still listed,
+    // as an undated empty file.
+    struct stat status {};
+    const bool known = ::fstatat(folder, name.c_str(), &status, 0) == 0;
+    const bool isDirectory = known && S_ISDIR(status.st_mode);
+    const std::int64_t size = known && !isDirectory ? static_cast<std::int64_t>(status.st_size) : 0;
+    std::optional<Date> modifiedAt;
+    if (known) {
+        modifiedAt = Date::fromTimeIntervalSince1970(static_cast<double>(status.st_mtim.tv_sec) +
+                                                     static_cast<double>(status.st_mtim.tv_nsec) / 1e9);
+    }
+    auto path = folderPath + name + (isDirectory ? "/" : "");
+    return StorageItem(std::nullopt, name, std::move(path), isDirectory, false, size, modifiedAt, std::nullopt,
+                       std::nullopt);
+}
+
+} // namespace
+
+LocalFileProvider::LocalFileProvider(fs::path rootURL) : m_rootURL(std::move(rootURL))
+{
+}
+
+std::vector<std::string> LocalFileProvider::componentsOf(const std::string& path)
+{
+    if (path.find('\0') != std::string::npos) {
+        throw StorageClientError::unsupportedOperation("The path contains a NUL character.");
+    }
+    std::vector<std::string> components;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const auto slash = std::min(path.find('/', start), path.size());
+        const auto piece = path.substr(start, slash - start);
+        if (piece == "..") {
+            throw StorageClientError::unsupportedOperation("The path " + path +
+                                                           " leaves the local folder: \"..\" is not allowed.");
+        }
+        if (!piece.empty() && piece != ".") {
+            components.push_back(piece);
+        }
+        start = slash + 1;
+    }
+    return components;
+}
+
+fs::path LocalFileProvider::resolveURL(const std::vector<std::string>& components) const
+{
+    auto url = m_rootURL;
+    for (const auto& component : components) {
+        url /= component;
+    }
+    return url;
+}
+
+std::vector<StorageItem> LocalFileProvider::listDirectory(const std::string& path, std::stop_token stop) const
+{
+    const auto components = componentsOf(path);
+    const auto url = resolveURL(components);
+    throwIfStopped(stop);
+
+    const auto folder = openFolder(url);
+    const auto directory = directoryStream(FileDescriptor(::dup(folder.get())), "cannot list folder", url);
+    const auto names = entryNames(directory.get(), url);
+    throwIfStopped(stop);
+
+    const auto folderPath = folderPathOf(components);
+    std::vector<StorageItem> items;
+    items.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i % entriesPerCancellationCheck == 0) {
+            throwIfStopped(stop);
+        }
+        if (!names[i].starts_with('.')) {
+            items.push_back(listedItem(folder.get(), names[i], folderPath));
+        }
+    }
+    throwIfStopped(stop);
+    NaturalOrder::sortFoldersFirst(items);
+    return items;
+}
+
+ByteBuffer LocalFileProvider::download(const std::string& path, std::stop_token stop) const
+{
+    const auto url = resolveURL(componentsOf(path));
+    throwIfStopped(stop);
+    const FileDescriptor file(::open(url.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        throwSystemError("cannot read file", url, errno);
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) {
+        throwSystemError("cannot read file", url, errno);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        throwSystemError("cannot read file", url, EISDIR);
+    }
+    ByteBuffer data;
+    if (status.st_size > 0) {
+        data.reserve(static_cast<std::size_t>(status.st_size));
+    }
+    ByteBuffer chunk(ioChunkSize);
+    for (;;) {
+        throwIfStopped(stop);
+        const auto result = ::read(file.get(), chunk.data(), chunk.size());
+        if (result < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throwSystemError("cannot read file", url, errno);
+        }
+        if (result == 0) {
+            return data;
+        }
+        data.insert(data.end(), chunk.begin(), chunk.begin() + result);
+    }
+}
+
+void LocalFileProvider::upload(const ByteBuffer& data, const std::string& path, const std::optional<std::string>&,
+                               std::stop_token stop) const
+{
+    const auto components = componentsOf(path);
+    const auto url = resolveURL(components);
+    if (components.empty()) {
+        throwSystemError("cannot write file", url, EISDIR);
+    }
+    throwIfStopped(stop);
+    fs::create_directories(m_rootURL);
+    const auto root = openFolder(m_rootURL);
+    const auto folder = openFolderBeneath(root, m_rootURL, components, components.size() - 1, true);
+    const auto& name = components.back();
+
+    // Written aside in the same folder and renamed over the target, so the
+    // old content stays whole until the new one is on disk.
+    std::string temporary;
+    FileDescriptor file;
+    while (file.get() < 0) {
+        temporary = temporaryName();
+        file = FileDescriptor(
+            ::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (file.get() < 0 && errno != EEXIST) {
+            throwSystemError("cannot write file", url, errno);
+        }
+    }
+    try {
+        writeAll(file.get(), data, url, stop);
+        if (::fsync(file.get()) != 0) {
+            throwSystemError("cannot write file", url, errno);
+        }
+        if (::close(file.release()) != 0) {
+            throwSystemError("cannot write file", url, errno);
+        }
+        throwIfStopped(stop);
+        if (::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0) {
+            throwSystemError("cannot write file", url, errno);
+        }
+    } catch (...) {
+        ::unlinkat(folder.get(), temporary.c_str(), 0);
+        throw;
+    }
+    // Makes the rename itself durable; the file is already in place, so a
+    // folder that cannot be synced is no failure of the upload.
+    ::fsync(folder.get());
+}
+
+void LocalFileProvider::createDirectory(const std::string& path, std::stop_token stop) const
+{
+    const auto components = componentsOf(path);
+    throwIfStopped(stop);
+    fs::create_directories(m_rootURL);
+    const auto root = openFolder(m_rootURL);
+    openFolderBeneath(root, m_rootURL, components, components.size(), true);
+}
+
+void LocalFileProvider::deletePath(const std::string& path, std::stop_token stop) const
+{
+    const auto components = componentsOf(path);
+    if (components.empty()) {
+        throw StorageClientError::unsupportedOperation("The root of a local folder connection cannot be deleted.");
+    }
+    throwIfStopped(stop);
+    const auto root = openFolder(m_rootURL);
+    const auto folder = openFolderBeneath(root, m_rootURL, components, components.size() - 1, false);
+    removeEntry(folder.get(), components.back(), resolveURL(components));
+}
+
+std::string LocalFileProvider::generatePresignedURL(const std::string&, std::int64_t, std::stop_token) const
+{
+    throw StorageClientError::unsupportedOperation("Local folders do not support S3 presigned URLs.");
+}
+
+} // namespace quillmark

@@ -1,0 +1,383 @@
+#include "workspace/app_state.hpp"
+
+#include <QByteArray>
+#include <QPointer>
+
+#include "storage/demo_sandbox_data.hpp"
+#include "storage/demo_sandbox_store.hpp"
+#include "storage/operation_cancelled.hpp"
+#include "storage/record_decoding_error.hpp"
+#include "storage/storage_engine.hpp"
+#include "workspace/background_call.hpp"
+
+namespace quillmark {
+
+namespace {
+
+constexpr auto defaultsDateEncoding = JsonDateEncoding::secondsSinceReferenceDate;
+
+// The stored list under a key as a JSON array, or nothing when it is
+// missing, not a byte buffer or not a JSON array.
+std::optional<Json> storedArray(QSettings& defaults, const char* key)
+{
+    const auto value = defaults.value(key);
+    if (!value.isValid() || value.typeId() != QMetaType::QByteArray) {
+        return std::nullopt;
+    }
+    const auto bytes = value.toByteArray();
+    auto json = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    if (json.is_discarded() || !json.is_array()) {
+        return std::nullopt;
+    }
+    return json;
+}
+
+void storeArray(QSettings& defaults, const char* key, const Json& array)
+{
+    const auto text = array.dump();
+    defaults.setValue(key, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    defaults.sync();
+}
+
+BatchTransferPreset defaultPreset(const std::vector<ConnectionBookmark>& bookmarks)
+{
+    return BatchTransferPreset{
+        .id = Uuid::generate(),
+        .name = "Edge R2 \u2192 S3 Prod & WebDAV Staging",
+        .sourceBookmarkID = bookmarks[0].id,
+        .sourcePath = "/",
+        .targetBookmarkIDs = {bookmarks[1].id, bookmarks[2].id},
+        .targetPath = "/",
+        .deleteExtraInTarget = false,
+    };
+}
+
+struct Listing {
+    std::shared_ptr<const StorageClient> client;
+    std::vector<StorageItem> items;
+};
+
+} // namespace
+
+AppState::AppState(const KeychainService& keychain, QSettings& defaults, ClientFactory clientFactory, QObject* parent)
+    : QObject(parent), m_keychain(keychain), m_defaults(defaults), m_clientFactory(std::move(clientFactory))
+{
+    if (!m_clientFactory) {
+        m_clientFactory = [](const ConnectionBookmark& bookmark, const KeychainService& keys) {
+            return StorageEngine::makeClient(bookmark, keys, DemoSandboxStore::shared());
+        };
+    }
+    // Transfers are not queued: the pool never makes one wait for another.
+    m_transferPool.setMaxThreadCount(1024);
+
+    // Neither fallback is written back at start-up.
+    m_bookmarks = loadSavedBookmarks(m_defaults);
+    if (m_bookmarks.empty()) {
+        m_bookmarks = DemoSandboxData::defaultBookmarks();
+    }
+    m_batchPresets = loadSavedPresets(m_defaults);
+    if (m_batchPresets.empty() && m_bookmarks.size() > 2) {
+        m_batchPresets = {defaultPreset(m_bookmarks)};
+    }
+
+    std::optional<Uuid> first;
+    std::optional<Uuid> second;
+    if (!m_bookmarks.empty()) {
+        first = m_bookmarks[0].id;
+        second = m_bookmarks.size() >= 2 ? m_bookmarks[1].id : m_bookmarks[0].id;
+    }
+    m_leftPane = new PaneState(PaneSide::left, first, this);
+    m_rightPane = new PaneState(PaneSide::right, second, this);
+}
+
+AppState::~AppState()
+{
+    // Running work is told to stop; its results find no workspace to apply to.
+    for (auto& [side, stop] : m_paneLoadTasks) {
+        stop.request_stop();
+    }
+    for (auto& [id, stop] : m_activeTransferTasks) {
+        stop.request_stop();
+    }
+    m_listingPool.waitForDone();
+    m_transferPool.waitForDone();
+}
+
+void AppState::setIsTransferDrawerExpanded(bool expanded)
+{
+    if (m_isTransferDrawerExpanded != expanded) {
+        m_isTransferDrawerExpanded = expanded;
+        emit isTransferDrawerExpandedChanged();
+    }
+}
+
+void AppState::setShowMoreTools(bool show)
+{
+    if (m_showMoreTools != show) {
+        m_showMoreTools = show;
+        emit showMoreToolsChanged();
+    }
+}
+
+PaneState& AppState::pane(PaneSide side) const
+{
+    return side == PaneSide::left ? *m_leftPane : *m_rightPane;
+}
+
+std::optional<ConnectionBookmark> AppState::bookmark(const std::optional<Uuid>& id) const
+{
+    if (!id) {
+        return std::nullopt;
+    }
+    for (const auto& candidate : m_bookmarks) {
+        if (candidate.id == *id) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+void AppState::setBookmarks(std::vector<ConnectionBookmark> bookmarks)
+{
+    if (m_bookmarks != bookmarks) {
+        m_bookmarks = std::move(bookmarks);
+        emit bookmarksChanged();
+    }
+}
+
+void AppState::setBatchPresets(std::vector<BatchTransferPreset> presets)
+{
+    if (m_batchPresets != presets) {
+        m_batchPresets = std::move(presets);
+        emit batchPresetsChanged();
+    }
+}
+
+void AppState::saveBookmark(const ConnectionBookmark& bookmark, const std::optional<std::string>& secret)
+{
+    auto updated = m_bookmarks;
+    const auto existing =
+        std::find_if(updated.begin(), updated.end(), [&](const ConnectionBookmark& b) { return b.id == bookmark.id; });
+    if (existing != updated.end()) {
+        *existing = bookmark;
+    } else {
+        updated.push_back(bookmark);
+    }
+    // The secret goes first: when the keychain refuses it, nothing has changed.
+    if (secret && !secret->empty()) {
+        m_keychain.saveSecret(*secret, bookmark.id);
+    }
+    setBookmarks(std::move(updated));
+    dropCachedClient(bookmark.id);
+    persistBookmarks();
+}
+
+void AppState::deleteBookmark(const ConnectionBookmark& bookmark)
+{
+    auto remaining = m_bookmarks;
+    std::erase_if(remaining, [&](const ConnectionBookmark& b) { return b.id == bookmark.id; });
+    setBookmarks(std::move(remaining));
+    m_keychain.deleteSecret(bookmark.id);
+    dropCachedClient(bookmark.id);
+    persistBookmarks();
+}
+
+void AppState::addBatchPreset(const BatchTransferPreset& preset)
+{
+    auto presets = m_batchPresets;
+    presets.push_back(preset);
+    setBatchPresets(std::move(presets));
+    persistPresets();
+}
+
+void AppState::deleteBatchPreset(const BatchTransferPreset& preset)
+{
+    auto presets = m_batchPresets;
+    std::erase_if(presets, [&](const BatchTransferPreset& p) { return p.id == preset.id; });
+    setBatchPresets(std::move(presets));
+    persistPresets();
+}
+
+std::vector<ConnectionBookmark> AppState::loadSavedBookmarks(QSettings& defaults)
+{
+    const auto array = storedArray(defaults, bookmarksKey);
+    if (!array) {
+        return {};
+    }
+    std::vector<ConnectionBookmark> bookmarks;
+    try {
+        for (const auto& element : *array) {
+            bookmarks.push_back(ConnectionBookmark::fromJson(element, defaultsDateEncoding));
+        }
+    } catch (const RecordDecodingError&) {
+        return {}; // one bad record fails the whole list
+    }
+    return bookmarks;
+}
+
+std::vector<BatchTransferPreset> AppState::loadSavedPresets(QSettings& defaults)
+{
+    const auto array = storedArray(defaults, batchPresetsKey);
+    if (!array) {
+        return {};
+    }
+    std::vector<BatchTransferPreset> presets;
+    try {
+        for (const auto& element : *array) {
+            presets.push_back(BatchTransferPreset::fromJson(element));
+        }
+    } catch (const RecordDecodingError&) {
+        return {};
+    }
+    return presets;
+}
+
+void AppState::persistBookmarks()
+{
+    Json array = Json::array();
+    for (const auto& bookmark : m_bookmarks) {
+        array.push_back(bookmark.toJson(defaultsDateEncoding));
+    }
+    storeArray(m_defaults, bookmarksKey, array);
+}
+
+void AppState::persistPresets()
+{
+    Json array = Json::array();
+    for (const auto& preset : m_batchPresets) {
+        array.push_back(preset.toJson());
+    }
+    storeArray(m_defaults, batchPresetsKey, array);
+}
+
+std::shared_ptr<const StorageClient> AppState::cachedStorageClient(const ConnectionBookmark& bookmark) const
+{
+    const auto found = m_clientCache.find(bookmark.id);
+    if (found == m_clientCache.end() || !(found->second.bookmark == bookmark)) {
+        return nullptr;
+    }
+    return found->second.client;
+}
+
+void AppState::dropCachedClient(const Uuid& bookmarkID)
+{
+    m_clientCache.erase(bookmarkID);
+    ++m_clientCacheEpochs[bookmarkID];
+}
+
+std::shared_ptr<const StorageClient> AppState::makeClient(const ConnectionBookmark& bookmark) const
+{
+    return m_clientFactory(bookmark, m_keychain);
+}
+
+QCoro::Task<> AppState::bootstrapInitialLoad()
+{
+    // Both start before either is awaited, so their listings run together.
+    auto left = refreshPane(PaneSide::left);
+    auto right = refreshPane(PaneSide::right);
+    co_await left;
+    co_await right;
+}
+
+QCoro::Task<> AppState::refreshPane(PaneSide side)
+{
+    PaneState& paneState = pane(side);
+    if (const auto previous = m_paneLoadTasks.find(side); previous != m_paneLoadTasks.end()) {
+        previous->second.request_stop();
+    }
+    const std::uint64_t generation = ++m_paneLoadGenerations[side];
+
+    const auto selected = bookmark(paneState.selectedBookmarkID());
+    if (!selected) {
+        paneState.setItems({});
+        paneState.setIsLoading(false);
+        paneState.setHasLoadedOnce(true);
+        co_return;
+    }
+    const ConnectionBookmark requested = *selected;
+    const std::string path = paneState.currentPath();
+    const auto cached = cachedStorageClient(requested);
+    const auto cacheEpoch = m_clientCacheEpochs[requested.id];
+    paneState.setIsLoading(true);
+    paneState.setErrorMessage(std::nullopt);
+
+    // Registered before the first suspension, so a newer refresh always finds it.
+    std::stop_source stop;
+    m_paneLoadTasks[side] = stop;
+
+    QPointer<AppState> self(this);
+    const auto isCurrent = [self, side, generation, stop] {
+        return self && !stop.stop_requested() && self->m_paneLoadGenerations[side] == generation;
+    };
+
+    // A named callable, not a temporary inside the co_await: g++ 12 destroys
+    // such temporaries twice.
+    auto listDirectory = [factory = m_clientFactory, keychain = &m_keychain, requested, path, cached,
+                          token = stop.get_token()]() -> Listing {
+        if (token.stop_requested()) {
+            throw OperationCancelled();
+        }
+        auto client = cached ? cached : factory(requested, *keychain);
+        auto items = client->listDirectory(path, token);
+        if (token.stop_requested()) {
+            throw OperationCancelled();
+        }
+        return Listing{std::move(client), std::move(items)};
+    };
+
+    try {
+        auto listing = co_await runInBackground(m_listingPool, std::move(listDirectory));
+        if (!isCurrent()) {
+            co_return;
+        }
+        if (m_clientCacheEpochs[requested.id] == cacheEpoch) {
+            m_clientCache[requested.id] = CachedClient{requested, listing.client};
+        }
+        paneState.setItems(std::move(listing.items));
+        paneState.setErrorMessage(std::nullopt);
+        paneState.setHasLoadedOnce(true);
+        paneState.setIsLoading(false);
+    } catch (const OperationCancelled&) {
+        // A superseded load ends without a trace.
+    } catch (const std::exception& error) {
+        if (!isCurrent()) {
+            co_return;
+        }
+        paneState.setErrorMessage(std::string(error.what()));
+        paneState.setHasLoadedOnce(true);
+        paneState.setIsLoading(false);
+    }
+}
+
+QCoro::Task<> AppState::selectBookmark(Uuid id, PaneSide side)
+{
+    PaneState& paneState = pane(side);
+    const bool otherBookmark = paneState.selectedBookmarkID() != id;
+    paneState.setSelectedBookmarkID(id);
+    const auto selected = bookmark(id);
+    paneState.setCurrentPath(selected ? selected->initialPath : "/");
+    paneState.setSelectedItemID(std::nullopt);
+    paneState.setHasLoadedOnce(false);
+    // Rows of another connection are never offered under this one.
+    if (otherBookmark) {
+        paneState.setItems({});
+    }
+    co_await refreshPane(side);
+}
+
+QCoro::Task<> AppState::navigate(PaneSide side, std::string path)
+{
+    PaneState& paneState = pane(side);
+    paneState.setCurrentPath(path.empty() ? "/" : std::move(path));
+    paneState.setSelectedItemID(std::nullopt);
+    co_await refreshPane(side);
+}
+
+QCoro::Task<> AppState::navigateUp(PaneSide side)
+{
+    if (const auto parent = pane(side).parentPath()) {
+        co_await navigate(side, *parent);
+    }
+}
+
+} // namespace quillmark
