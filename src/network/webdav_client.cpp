@@ -4,11 +4,10 @@
 #include <array>
 #include <utility>
 
-#include <openssl/evp.h>
-
 #include "network/http_transport.hpp"
 #include "network/same_origin_redirect.hpp"
 #include "network/webdav_xml_parser.hpp"
+#include "storage/base64.hpp"
 #include "storage/s3_signer.hpp"
 #include "storage/storage_client_error.hpp"
 
@@ -83,16 +82,6 @@ std::string trimmed(std::string_view text)
         text.remove_suffix(length);
     }
     return std::string(text);
-}
-
-std::string base64(std::string_view text)
-{
-    std::string encoded(4 * ((text.size() + 2) / 3), '\0');
-    const int length =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    encoded.resize(static_cast<std::size_t>(length));
-    return encoded;
 }
 
 // The status codes each request accepts.
@@ -214,7 +203,10 @@ void WebDAVClient::applyBasicAuth(HttpRequest& request) const
     if (user.empty() && m_password.empty()) {
         return;
     }
-    request.headers.emplace_back("Authorization", "Basic " + base64(user + ":" + m_password));
+    const auto credentials = user + ":" + m_password;
+    request.headers.emplace_back(
+        "Authorization", "Basic " + Base64::encode(std::span(reinterpret_cast<const std::uint8_t*>(credentials.data()),
+                                                             credentials.size())));
 }
 
 WebDAVClient::Exchange WebDAVClient::send(HttpRequest request, Url url, std::stop_token stop) const

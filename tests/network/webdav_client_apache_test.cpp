@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "storage/demo_sandbox_store.hpp"
+#include "storage/keychain_service.hpp"
 #include "storage/storage_client_error.hpp"
+#include "storage/storage_engine.hpp"
 #include "storage/uuid.hpp"
 #include "support/services.hpp"
 
@@ -220,6 +223,30 @@ TEST_F(WebDAVClientApacheTest, MissingItemsGiveTheServersNotFound)
     }
     // A file inside a folder that does not exist cannot be made.
     EXPECT_EQ(errorOf([&] { client().upload(bytes("x"), "/none/x.txt", std::nullopt, {}); }).statusCode(), 409);
+}
+
+TEST_F(WebDAVClientApacheTest, TheFactoryGivesTheClientTheStoredSecretReadAnew)
+{
+    QM_REQUIRE_SERVICE("DBUS_SESSION_BUS_ADDRESS");
+    const KeychainService keychain("com.quillmark.tests." + Uuid::generate().uuidString());
+    DemoSandboxStore demoStore({});
+    ConnectionBookmark bookmark;
+    bookmark.storageProtocol = StorageProtocol::webDAV;
+    bookmark.endpoint = test::environment("QM_WEBDAV_URL") + m_run;
+    bookmark.accessKeyOrUsername = test::environment("QM_WEBDAV_USER");
+    client().upload(bytes("x"), "/seen.txt", std::nullopt, {});
+
+    keychain.saveSecret(test::environment("QM_WEBDAV_PASSWORD"), bookmark.id);
+    const auto withSecret = StorageEngine::makeClient(bookmark, keychain, demoStore);
+    const auto* webDAV = dynamic_cast<const WebDAVClient*>(withSecret.get());
+    ASSERT_NE(webDAV, nullptr);
+    EXPECT_EQ(webDAV->bookmark(), bookmark);
+    EXPECT_EQ(withSecret->listDirectory("/", {}).size(), 1u);
+
+    // No stored secret is an empty password, not an error of the factory.
+    keychain.deleteSecret(bookmark.id);
+    const auto withoutSecret = StorageEngine::makeClient(bookmark, keychain, demoStore);
+    EXPECT_EQ(errorOf([&] { withoutSecret->listDirectory("/", {}); }).statusCode(), 401);
 }
 
 } // namespace

@@ -3,8 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <mutex>
+#include <sstream>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -13,7 +18,7 @@
 #include "network/same_origin_redirect.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "storage/storage_client_error.hpp"
-#include "support/scripted_http_server.hpp"
+#include "support/tiny_http_server.hpp"
 
 // What the client puts on the wire and how it takes answers that Apache
 // cannot be made to give (redirects, odd status codes, long error bodies).
@@ -21,11 +26,88 @@
 namespace quillmark {
 namespace {
 
-using test::RecordedRequest;
-using test::ScriptedHttpServer;
-using test::ScriptedResponse;
-using testing::ElementsAre;
+using test::TinyHttpServer;
 using testing::Optional;
+
+// A request as it arrived, read from the server's raw head.
+struct RecordedRequest {
+    std::string method;
+    std::string target;
+    // Names in lower case, in the order sent.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    std::optional<std::string> header(const std::string& lowerCaseName) const
+    {
+        for (const auto& [name, value] : headers) {
+            if (name == lowerCaseName) {
+                return value;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+RecordedRequest recorded(const TinyHttpServer::Request& raw)
+{
+    RecordedRequest request;
+    std::istringstream head(raw.head);
+    std::string line;
+    std::getline(head, line);
+    std::istringstream requestLine(line);
+    requestLine >> request.method >> request.target;
+    while (std::getline(head, line) && line != "\r") {
+        const auto colon = line.find(':');
+        auto name = line.substr(0, colon);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        const auto valueStart = line.find_first_not_of(' ', colon + 1);
+        request.headers.emplace_back(name, line.substr(valueStart, line.size() - valueStart - 1));
+    }
+    request.body = raw.body;
+    return request;
+}
+
+struct ScriptedResponse {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // Holds the connection without a byte until the server stops.
+    bool silent = false;
+};
+
+std::string wireForm(const ScriptedResponse& response, const std::atomic<bool>& stopping)
+{
+    if (response.silent) {
+        while (!stopping) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    }
+    std::string text = "HTTP/1.1 " + std::to_string(response.status) + " Scripted\r\n";
+    for (const auto& [name, value] : response.headers) {
+        text += name + ": " + value + "\r\n";
+    }
+    return text + "Content-Length: " + std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n" +
+           response.body;
+}
+
+// Every request's recorded form, in arrival order.
+std::vector<RecordedRequest> requestsOf(const TinyHttpServer& server)
+{
+    std::vector<RecordedRequest> requests;
+    for (const auto& raw : server.requests()) {
+        requests.push_back(recorded(raw));
+    }
+    return requests;
+}
+
+// A server that gives every request the same answer.
+TinyHttpServer answering(ScriptedResponse response)
+{
+    return TinyHttpServer([response](const TinyHttpServer::Request&, const std::atomic<bool>& stopping) {
+        return wireForm(response, stopping);
+    });
+}
 
 ConnectionBookmark davBookmark(std::string endpoint, std::string user = "ana")
 {
@@ -54,12 +136,12 @@ protected:
     WebDAVClient client(const std::string& basePath = "/dav", std::string password = "s3cret",
                         std::string user = "ana") const
     {
-        return WebDAVClient(davBookmark(server.url() + basePath, std::move(user)), std::move(password));
+        return WebDAVClient(davBookmark(server.url(basePath), std::move(user)), std::move(password));
     }
 
     RecordedRequest onlyRequest() const
     {
-        const auto requests = server.requests();
+        const auto requests = requestsOf(server);
         EXPECT_EQ(requests.size(), 1u);
         return requests.empty() ? RecordedRequest{} : requests.front();
     }
@@ -67,10 +149,13 @@ protected:
     std::mutex m_mutex;
     std::vector<ScriptedResponse> m_responses{{207, {}, multistatus}};
     std::size_t m_next = 0;
-    ScriptedHttpServer server{[this](const RecordedRequest&) {
-        std::lock_guard lock(m_mutex);
-        const auto index = std::min(m_next++, m_responses.size() - 1);
-        return m_responses[index];
+    TinyHttpServer server{[this](const TinyHttpServer::Request&, const std::atomic<bool>& stopping) {
+        ScriptedResponse response;
+        {
+            std::lock_guard lock(m_mutex);
+            response = m_responses[std::min(m_next++, m_responses.size() - 1)];
+        }
+        return wireForm(response, stopping);
     }};
 };
 
@@ -128,14 +213,9 @@ TEST_F(WebDAVClientWireTest, EachOperationUsesItsMethodAndURLForm)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.method + " " + testCase.target);
-        ScriptedHttpServer local([](const RecordedRequest& request) {
-            if (request.method == "PROPFIND") {
-                return ScriptedResponse{207, {}, multistatus};
-            }
-            return ScriptedResponse{request.method == "DELETE" ? 200 : 201, {}, ""};
-        });
-        testCase.operation(WebDAVClient(davBookmark(local.url() + "/dav/"), "pw"));
-        const auto requests = local.requests();
+        const auto local = answering({testCase.method == "PROPFIND" ? 207 : 200, {}, multistatus});
+        testCase.operation(WebDAVClient(davBookmark(local.url("/dav/")), "pw"));
+        const auto requests = requestsOf(local);
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].method, testCase.method);
         EXPECT_EQ(requests[0].target, testCase.target);
@@ -149,7 +229,7 @@ TEST_F(WebDAVClientWireTest, UploadSendsTheBytesAndAContentTypeOnlyWhenGiven)
     client().upload(data, "/b.bin", std::string(), {});
     client().upload(data, "/c.bin", std::nullopt, {});
     client().upload({}, "/empty.bin", std::nullopt, {});
-    const auto requests = server.requests();
+    const auto requests = requestsOf(server);
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[0].body, std::string("\0\1\2x\xFF", 5));
     EXPECT_THAT(requests[0].header("content-type"), Optional(std::string("application/octet-stream")));
@@ -173,10 +253,11 @@ TEST_F(WebDAVClientWireTest, BasicCredentialsAreSentUntrimmedAndOnlyWhenThereAre
     };
     for (const auto& [user, password, header] : cases) {
         SCOPED_TRACE(user + ":" + password);
-        ScriptedHttpServer local([](const RecordedRequest&) { return ScriptedResponse{200, {}, "ok"}; });
+        const auto local = answering({200, {}, "ok"});
         WebDAVClient(davBookmark(local.url(), user), password).download("/f", {});
-        ASSERT_EQ(local.requests().size(), 1u);
-        EXPECT_EQ(local.requests()[0].header("authorization"), header);
+        const auto requests = requestsOf(local);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].header("authorization"), header);
     }
 }
 
@@ -244,13 +325,13 @@ TEST_F(WebDAVClientWireTest, ListingBodiesThatAreNoMultistatusFailToParse)
 TEST_F(WebDAVClientWireTest, RedirectsOnTheSameOriginAreFollowedWithTheirMethodAndBody)
 {
     script({{301, {{"Location", "/dav/Moved%20Docs/"}}, ""},
-            {307, {{"Location", server.url() + "/dav/Final/"}}, ""},
+            {307, {{"Location", server.url("/dav/Final/")}}, ""},
             {207,
              {},
              "<D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>/dav/Final/</D:href></D:response>"
              "<D:response><D:href>/dav/Final/x</D:href></D:response></D:multistatus>"}});
     const auto items = client().listDirectory("/Docs/", {});
-    const auto requests = server.requests();
+    const auto requests = requestsOf(server);
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1].target, "/dav/Moved%20Docs/");
     EXPECT_EQ(requests[2].target, "/dav/Final/");
@@ -268,7 +349,7 @@ TEST_F(WebDAVClientWireTest, SeeOtherTurnsTheRequestIntoAGet)
 {
     script({{303, {{"Location", "result?id=7"}}, ""}, {200, {}, "done"}});
     client().upload({'a'}, "/up/f.txt", std::string("text/plain"), {});
-    const auto requests = server.requests();
+    const auto requests = requestsOf(server);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].method, "GET");
     EXPECT_EQ(requests[1].target, "/dav/up/result?id=7");
@@ -278,10 +359,10 @@ TEST_F(WebDAVClientWireTest, SeeOtherTurnsTheRequestIntoAGet)
 
 TEST_F(WebDAVClientWireTest, RedirectsElsewhereAreNeverFollowed)
 {
-    ScriptedHttpServer other([](const RecordedRequest&) { return ScriptedResponse{200, {}, "stolen"}; });
+    const auto other = answering({200, {}, "stolen"});
     const auto otherPort = std::to_string(other.port());
     const std::vector<std::string> locations = {
-        other.url() + "/dav/f",                                             // another port
+        other.url("/dav/f"),                                                // another port
         "http://localhost:" + std::to_string(server.port()) + "/dav/f",     // another host name
         "https://127.0.0.1:" + std::to_string(server.port()) + "/dav/f",    // another scheme
         "//127.0.0.1:" + otherPort + "/dav/f",                              // scheme-relative, another port
