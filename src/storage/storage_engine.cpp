@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "network/sftp_client.hpp"
 #include "network/webdav_client.hpp"
 #include "storage/demo_sandbox_client.hpp"
 #include "storage/local_file_provider.hpp"
@@ -65,8 +66,7 @@ std::shared_ptr<const StorageClient> StorageEngine::makeClient(const ConnectionB
     case StorageProtocol::webDAV:
         return std::make_shared<WebDAVClient>(bookmark, secretOf(bookmark, keychain));
     case StorageProtocol::sftp:
-        (void)secretOf(bookmark, keychain);
-        break;
+        return std::make_shared<SFTPClient>(bookmark, secretOf(bookmark, keychain));
     case StorageProtocol::local:
         // The endpoint is the folder exactly as written, not trimmed.
         return std::make_shared<LocalFileProvider>(
