@@ -1,7 +1,6 @@
 #include "network/webdav_client.hpp"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "network/http_transport.hpp"
@@ -10,6 +9,7 @@
 #include "storage/base64.hpp"
 #include "storage/s3_signer.hpp"
 #include "storage/storage_client_error.hpp"
+#include "storage/unicode_text.hpp"
 
 namespace quillmark {
 
@@ -23,65 +23,6 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
                const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
                return lower(a) == lower(b);
            });
-}
-
-std::string_view trimmedOfSlashes(std::string_view text)
-{
-    const auto begin = text.find_first_not_of('/');
-    if (begin == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(begin, text.find_last_not_of('/') - begin + 1);
-}
-
-// Length of the Unicode white space or line break at the start (or, fromEnd,
-// at the end) of text, or 0.
-std::size_t whitespaceLength(std::string_view text, bool fromEnd)
-{
-    static constexpr std::array<std::string_view, 25> spaces = {
-        " ",
-        "\t",
-        "\n",
-        "\v",
-        "\f",
-        "\r",
-        "\xC2\x85",
-        "\xC2\xA0",
-        "\xE1\x9A\x80",
-        "\xE2\x80\x80",
-        "\xE2\x80\x81",
-        "\xE2\x80\x82",
-        "\xE2\x80\x83",
-        "\xE2\x80\x84",
-        "\xE2\x80\x85",
-        "\xE2\x80\x86",
-        "\xE2\x80\x87",
-        "\xE2\x80\x88",
-        "\xE2\x80\x89",
-        "\xE2\x80\x8A",
-        "\xE2\x80\xA8",
-        "\xE2\x80\xA9",
-        "\xE2\x80\xAF",
-        "\xE2\x81\x9F",
-        "\xE3\x80\x80",
-    };
-    for (const auto space : spaces) {
-        if (fromEnd ? text.ends_with(space) : text.starts_with(space)) {
-            return space.size();
-        }
-    }
-    return 0;
-}
-
-std::string trimmed(std::string_view text)
-{
-    while (const auto length = whitespaceLength(text, false)) {
-        text.remove_prefix(length);
-    }
-    while (const auto length = whitespaceLength(text, true)) {
-        text.remove_suffix(length);
-    }
-    return std::string(text);
 }
 
 // The status codes each request accepts.
@@ -150,7 +91,7 @@ const std::string& WebDAVClient::propfindBody()
 
 std::string WebDAVClient::normalisedEndpoint() const
 {
-    auto endpoint = trimmed(m_bookmark.endpoint);
+    auto endpoint = trimmingWhitespaceAndNewlines(m_bookmark.endpoint);
     // "HTTP://host" names its scheme as well as "http://host" does.
     if (!startsWithIgnoringCase(endpoint, "http://") && !startsWithIgnoringCase(endpoint, "https://")) {
         endpoint.insert(0, "https://");
@@ -164,7 +105,7 @@ std::string WebDAVClient::normalisedEndpoint() const
 std::string WebDAVClient::basePath() const
 {
     const auto endpoint = Url::parse(normalisedEndpoint());
-    return endpoint ? std::string(trimmedOfSlashes(endpoint->path())) : std::string();
+    return endpoint ? trimmingCharacters(endpoint->path(), "/") : std::string();
 }
 
 Url WebDAVClient::resolveURL(const std::string& path, bool isDirectory) const
@@ -174,9 +115,8 @@ Url WebDAVClient::resolveURL(const std::string& path, bool isDirectory) const
     if (!endpoint || endpoint->host().empty()) {
         throw StorageClientError::invalidURL(endpointText);
     }
-    const auto endpointPath = endpoint->path();
-    const auto base = trimmedOfSlashes(endpointPath);
-    const auto relative = trimmedOfSlashes(path);
+    const auto base = trimmingCharacters(endpoint->path(), "/");
+    const auto relative = trimmingCharacters(path, "/");
 
     std::string joined = "/";
     joined += base;

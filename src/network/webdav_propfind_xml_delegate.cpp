@@ -1,9 +1,13 @@
 #include "network/webdav_propfind_xml_delegate.hpp"
 
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <limits>
 #include <utility>
+
+#include "storage/unicode_text.hpp"
+#include "storage/url.hpp"
 
 namespace quillmark {
 
@@ -41,134 +45,17 @@ std::string elementKey(std::string_view name)
     return key;
 }
 
-// Length of the Unicode white space or line break that begins at text[i] or
-// ends just before text[i] (when fromEnd), or 0 when there is none.
-std::size_t whitespaceLength(std::string_view text, bool fromEnd)
-{
-    static constexpr std::array<std::string_view, 25> spaces = {
-        " ",
-        "\t",
-        "\n",
-        "\v",
-        "\f",
-        "\r",
-        "\xC2\x85",
-        "\xC2\xA0",
-        "\xE1\x9A\x80",
-        "\xE2\x80\x80",
-        "\xE2\x80\x81",
-        "\xE2\x80\x82",
-        "\xE2\x80\x83",
-        "\xE2\x80\x84",
-        "\xE2\x80\x85",
-        "\xE2\x80\x86",
-        "\xE2\x80\x87",
-        "\xE2\x80\x88",
-        "\xE2\x80\x89",
-        "\xE2\x80\x8A",
-        "\xE2\x80\xA8",
-        "\xE2\x80\xA9",
-        "\xE2\x80\xAF",
-        "\xE2\x81\x9F",
-        "\xE3\x80\x80",
-    };
-    for (const auto space : spaces) {
-        if (fromEnd ? text.ends_with(space) : text.starts_with(space)) {
-            return space.size();
-        }
-    }
-    return 0;
-}
-
-std::string trimmed(std::string_view text)
-{
-    while (const auto length = whitespaceLength(text, false)) {
-        text.remove_prefix(length);
-    }
-    while (const auto length = whitespaceLength(text, true)) {
-        text.remove_suffix(length);
-    }
-    return std::string(text);
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
-bool isValidUTF8(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t codePoint = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            codePoint = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            codePoint = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            codePoint = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
-        if (overlong || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 // Every "%XX" replaced by its byte, once. Nothing when an escape is malformed
 // or the bytes are not UTF-8: the text is then taken as it stands.
 std::optional<std::string> percentDecodedOnce(std::string_view text)
 {
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            decoded.push_back(text[i]);
-            continue;
-        }
-        if (i + 2 >= text.size()) {
+    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    for (std::size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i + 1)) {
+        if (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2])) {
             return std::nullopt;
         }
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
-        if (high < 0 || low < 0) {
-            return std::nullopt;
-        }
-        decoded.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
     }
+    auto decoded = Url::percentDecode(text);
     if (!isValidUTF8(decoded)) {
         return std::nullopt;
     }
@@ -379,7 +266,7 @@ void WebDAVPropfindXMLDelegate::didStartElement(std::string_view name)
 
 void WebDAVPropfindXMLDelegate::didEndElement(std::string_view name)
 {
-    auto text = trimmed(m_buffer);
+    auto text = trimmingWhitespaceAndNewlines(m_buffer);
     m_buffer.clear();
     if (!m_inResponse) {
         return;

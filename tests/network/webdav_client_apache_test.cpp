@@ -15,6 +15,7 @@
 #include "storage/storage_client_error.hpp"
 #include "storage/storage_engine.hpp"
 #include "storage/uuid.hpp"
+#include "support/error_of.hpp"
 #include "support/services.hpp"
 
 // Against the real Apache mod_dav of tests/services. Each test works in a
@@ -24,6 +25,7 @@
 namespace quillmark {
 namespace {
 
+using test::errorOf;
 using testing::HasSubstr;
 using testing::StartsWith;
 
@@ -82,17 +84,6 @@ protected:
 
     std::string m_run;
 };
-
-StorageClientError errorOf(const std::function<void()>& operation)
-{
-    try {
-        operation();
-    } catch (const StorageClientError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no StorageClientError";
-    return StorageClientError::invalidResponse();
-}
 
 TEST_F(WebDAVClientApacheTest, UploadsListsDownloadsAndOverwrites)
 {

@@ -18,6 +18,7 @@
 #include "network/same_origin_redirect.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "storage/storage_client_error.hpp"
+#include "support/error_of.hpp"
 #include "support/tiny_http_server.hpp"
 
 // What the client puts on the wire and how it takes answers that Apache
@@ -26,6 +27,7 @@
 namespace quillmark {
 namespace {
 
+using test::errorOf;
 using test::TinyHttpServer;
 using testing::Optional;
 
@@ -158,17 +160,6 @@ protected:
         return wireForm(response, stopping);
     }};
 };
-
-StorageClientError errorOf(const std::function<void()>& operation)
-{
-    try {
-        operation();
-    } catch (const StorageClientError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no StorageClientError";
-    return StorageClientError::invalidResponse();
-}
 
 TEST_F(WebDAVClientWireTest, ListingSendsTheFixedPropfindWithDepthOne)
 {
