@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <chrono>
-#include <limits>
 #include <utility>
 
 #include "storage/unicode_text.hpp"
@@ -107,32 +107,16 @@ std::string lastPathComponent(const std::string& normalizedPath)
 // An optional "+" or "-", then decimal digits only, within 64 bits.
 std::optional<std::int64_t> parseInteger(std::string_view text)
 {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
+    if (text.starts_with('+')) {
         text.remove_prefix(1);
+        if (text.starts_with('-')) {
+            return std::nullopt;
+        }
     }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    // Accumulated as a negative number, whose range includes the minimum.
     std::int64_t value = 0;
-    constexpr auto minimum = std::numeric_limits<std::int64_t>::min();
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        const int digit = c - '0';
-        if (value < (minimum + digit) / 10) {
-            return std::nullopt;
-        }
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == minimum) {
-            return std::nullopt;
-        }
-        value = -value;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
     }
     return value;
 }

@@ -105,6 +105,31 @@ TEST(WebDAVXMLParser, DefaultNamespaceAnyCaseAndOddValues)
                        });
 }
 
+TEST(WebDAVXMLParser, ContentLengthIsASigned64BitDecimalOrNothing)
+{
+    const std::vector<std::pair<std::string, std::int64_t>> cases = {
+        {"42", 42},
+        {"+42", 42},
+        {"-42", -42},
+        {"007", 7},
+        {"9223372036854775807", 9223372036854775807},
+        {"9223372036854775808", 0},
+        {"+-5", 0},
+        {"+", 0},
+        {"0x10", 0},
+        {"1e3", 0},
+        {"", 0},
+    };
+    for (const auto& [text, size] : cases) {
+        SCOPED_TRACE(text);
+        const auto body = "<multistatus xmlns=\"DAV:\"><response><href>/f</href><propstat><prop><getcontentlength>" +
+                          text + "</getcontentlength></prop></propstat></response></multistatus>";
+        const auto items = WebDAVXMLParser::parsePropfind(bytes(body), "/");
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].size(), size);
+    }
+}
+
 TEST(WebDAVXMLParser, DocumentWithoutResponsesGivesNoItems)
 {
     EXPECT_TRUE(WebDAVXMLParser::parsePropfind(fixture("no_responses.xml"), "/").empty());
