@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "network/sftp_client.hpp"
+#include "network/webdav_client.hpp"
 #include "storage/demo_sandbox_client.hpp"
 #include "storage/local_file_provider.hpp"
 #include "storage/storage_client_error.hpp"
@@ -63,8 +64,7 @@ std::shared_ptr<const StorageClient> StorageEngine::makeClient(const ConnectionB
         (void)secretOf(bookmark, keychain);
         break;
     case StorageProtocol::webDAV:
-        (void)secretOf(bookmark, keychain);
-        break;
+        return std::make_shared<WebDAVClient>(bookmark, secretOf(bookmark, keychain));
     case StorageProtocol::sftp:
         return std::make_shared<SFTPClient>(bookmark, secretOf(bookmark, keychain));
     case StorageProtocol::local:

@@ -22,6 +22,7 @@
 #include "storage/operation_cancelled.hpp"
 #include "storage/storage_engine.hpp"
 #include "storage/storage_client_error.hpp"
+#include "support/error_of.hpp"
 #include "support/scripted_tcp_server.hpp"
 #include "support/services.hpp"
 
@@ -31,6 +32,7 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 using test::ClosedTcpPort;
+using test::errorOf;
 using test::ScriptedTcpServer;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -159,17 +161,6 @@ const std::vector<Operation>& writeOperations()
         {"deletePath", [](const SFTPClient& client, std::stop_token stop) { client.deletePath("/notes.txt", stop); }},
     };
     return operations;
-}
-
-StorageClientError errorOf(const std::function<void()>& operation)
-{
-    try {
-        operation();
-    } catch (const StorageClientError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no StorageClientError was thrown";
-    return StorageClientError::invalidResponse();
 }
 
 // --- Against OpenSSH's sshd ---
