@@ -14,7 +14,7 @@
 
 #include "support/listing_helpers.hpp"
 #include "support/services.hpp"
-#include "support/storage_error_of.hpp"
+#include "support/error_of.hpp"
 
 // Against the S3 server of tests/services (path-style, signatures checked).
 // Every test works below a folder of its own, so runs in parallel never meet.
@@ -215,11 +215,10 @@ TEST_F(S3ServerTest, MissingObjectsAndDeletion)
     s3.upload(bytesOf("short-lived"), folder + "gone.txt", std::nullopt, {});
     s3.deletePath(folder + "gone.txt", {});
     EXPECT_THAT(s3.listDirectory(folder, {}), IsEmpty());
-    const auto error = test::storageErrorOf([&] { s3.download(folder + "gone.txt", {}); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), StorageClientError::Kind::httpError);
-    EXPECT_EQ(error->statusCode(), 404);
-    EXPECT_THAT(error->payload(), HasSubstr("NoSuchKey"));
+    const auto error = test::errorOf([&] { s3.download(folder + "gone.txt", {}); });
+    EXPECT_EQ(error.kind(), StorageClientError::Kind::httpError);
+    EXPECT_EQ(error.statusCode(), 404);
+    EXPECT_THAT(error.payload(), HasSubstr("NoSuchKey"));
 }
 
 TEST_F(S3ServerTest, PresignedLinksOpenForAnyoneUntilTheyExpire)
@@ -254,17 +253,15 @@ TEST_F(S3ServerTest, PresignedLinksOpenForAnyoneUntilTheyExpire)
 TEST_F(S3ServerTest, AWrongSecretIsRefusedWithTheServersWords)
 {
     const S3Client wrong(bookmark(bucketName), "not-the-secret");
-    const auto error = test::storageErrorOf([&] { wrong.listDirectory("/", {}); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), StorageClientError::Kind::httpError);
-    EXPECT_EQ(error->statusCode(), 403);
-    EXPECT_THAT(error->payload(), HasSubstr("SignatureDoesNotMatch"));
-    EXPECT_LE(error->payload().size(), 512u);
-    EXPECT_EQ(error->errorDescription(), "HTTP 403: " + error->payload());
+    const auto error = test::errorOf([&] { wrong.listDirectory("/", {}); });
+    EXPECT_EQ(error.kind(), StorageClientError::Kind::httpError);
+    EXPECT_EQ(error.statusCode(), 403);
+    EXPECT_THAT(error.payload(), HasSubstr("SignatureDoesNotMatch"));
+    EXPECT_LE(error.payload().size(), 512u);
+    EXPECT_EQ(error.errorDescription(), "HTTP 403: " + error.payload());
 
-    const auto upload = test::storageErrorOf([&] { wrong.upload(bytesOf("x"), folder + "x.txt", std::nullopt, {}); });
-    ASSERT_TRUE(upload);
-    EXPECT_EQ(upload->statusCode(), 403);
+    const auto upload = test::errorOf([&] { wrong.upload(bytesOf("x"), folder + "x.txt", std::nullopt, {}); });
+    EXPECT_EQ(upload.statusCode(), 403);
     EXPECT_THAT(client().listDirectory(folder, {}), IsEmpty());
 }
 

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "support/storage_error_of.hpp"
+#include "support/error_of.hpp"
 #include "support/tiny_http_server.hpp"
 
 namespace quillmark {
@@ -40,11 +40,6 @@ ConnectionBookmark s3Bookmark(std::string endpoint, std::string bucket, bool use
 S3Client clientFor(std::string endpoint, std::string bucket, bool usePathStyle = true)
 {
     return S3Client(s3Bookmark(std::move(endpoint), std::move(bucket), usePathStyle), "secret");
-}
-
-StorageClientError::Kind kindOf(const std::optional<StorageClientError>& error)
-{
-    return error ? error->kind() : StorageClientError::Kind::invalidResponse;
 }
 
 TEST(S3Client, ObjectURLs)
@@ -122,15 +117,12 @@ TEST(S3Client, EndpointsThatCannotBeUsed)
     };
     for (const auto& c : cases) {
         const auto client = clientFor(c.endpoint, c.bucket, c.usePathStyle);
-        const auto error = test::storageErrorOf([&] { client.bucketURL("k"); });
-        EXPECT_EQ(kindOf(error), StorageClientError::Kind::invalidURL) << c.endpoint << " " << c.bucket;
-        if (error) {
-            EXPECT_THAT(error->errorDescription(), StartsWith("Invalid endpoint URL: "));
-        }
+        const auto error = test::errorOf([&] { client.bucketURL("k"); });
+        EXPECT_EQ(error.kind(), StorageClientError::Kind::invalidURL) << c.endpoint << " " << c.bucket;
+        EXPECT_THAT(error.errorDescription(), StartsWith("Invalid endpoint URL: "));
     }
-    const auto error = test::storageErrorOf([] { clientFor("ftp://h", "b").endpointBaseURL(); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->errorDescription(), "Invalid endpoint URL: https://ftp://h");
+    const auto error = test::errorOf([] { clientFor("ftp://h", "b").endpointBaseURL(); });
+    EXPECT_EQ(error.errorDescription(), "Invalid endpoint URL: https://ftp://h");
 }
 
 TEST(S3Client, EndpointBaseKeepsPathAndQuery)
@@ -197,27 +189,23 @@ TEST(S3Client, ValidateHTTP)
     EXPECT_NO_THROW(S3Client::validateHTTP(response(299, "")));
 
     const std::string xml = "<Error><Code>AccessDenied</Code></Error>" + std::string(2000, ' ');
-    auto error = test::storageErrorOf([&] { S3Client::validateHTTP(response(403, xml)); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), StorageClientError::Kind::httpError);
-    EXPECT_EQ(error->statusCode(), 403);
-    EXPECT_EQ(error->payload(), xml.substr(0, 512));
+    auto error = test::errorOf([&] { S3Client::validateHTTP(response(403, xml)); });
+    EXPECT_EQ(error.kind(), StorageClientError::Kind::httpError);
+    EXPECT_EQ(error.statusCode(), 403);
+    EXPECT_EQ(error.payload(), xml.substr(0, 512));
 
     // No status is special: a 404 and a redirect are errors like any other.
     for (const long status : {301L, 404L, 500L, 100L}) {
-        error = test::storageErrorOf([&] { S3Client::validateHTTP(response(status, "")); });
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->errorDescription(), "HTTP " + std::to_string(status) + ": Request failed");
+        error = test::errorOf([&] { S3Client::validateHTTP(response(status, "")); });
+        EXPECT_EQ(error.errorDescription(), "HTTP " + std::to_string(status) + ": Request failed");
     }
     // A body cut inside a character keeps only whole characters.
-    error = test::storageErrorOf([&] { S3Client::validateHTTP(response(500, std::string(511, 'a') + "é")); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->payload(), std::string(511, 'a'));
-    error = test::storageErrorOf([&] { S3Client::validateHTTP(response(500, "\xff\xfe")); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->payload(), "");
+    error = test::errorOf([&] { S3Client::validateHTTP(response(500, std::string(511, 'a') + "é")); });
+    EXPECT_EQ(error.payload(), std::string(511, 'a'));
+    error = test::errorOf([&] { S3Client::validateHTTP(response(500, "\xff\xfe")); });
+    EXPECT_EQ(error.payload(), "");
 
-    EXPECT_EQ(kindOf(test::storageErrorOf([&] { S3Client::validateHTTP(response(0, "")); })),
+    EXPECT_EQ(test::errorOf([&] { S3Client::validateHTTP(response(0, "")); }).kind(),
               StorageClientError::Kind::invalidResponse);
 }
 
@@ -415,7 +403,7 @@ TEST_F(S3ClientWireTest, PathsThatNameNoObjectAreRefusedUnsent)
     };
     operations.push_back([&] { withoutBucket.listDirectory("//x/", {}); });
     for (std::size_t i = 0; i < operations.size(); ++i) {
-        EXPECT_EQ(kindOf(test::storageErrorOf(operations[i])), StorageClientError::Kind::unsupportedOperation) << i;
+        EXPECT_EQ(test::errorOf(operations[i]).kind(), StorageClientError::Kind::unsupportedOperation) << i;
     }
     EXPECT_THAT(requests(), IsEmpty());
 }
@@ -498,13 +486,11 @@ TEST(S3ClientListing, AtMostFiftyRequests)
 TEST_F(S3ClientWireTest, AFailedPageFailsTheWholeListing)
 {
     play({{200, page(true, "t", "a")}, {500, "<Error><Code>SlowDown</Code></Error>"}});
-    const auto error = test::storageErrorOf([&] { client().listDirectory("/", {}); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->errorDescription(), "HTTP 500: <Error><Code>SlowDown</Code></Error>");
+    const auto error = test::errorOf([&] { client().listDirectory("/", {}); });
+    EXPECT_EQ(error.errorDescription(), "HTTP 500: <Error><Code>SlowDown</Code></Error>");
 
     play({{200, ""}});
-    EXPECT_EQ(kindOf(test::storageErrorOf([&] { client().listDirectory("/", {}); })),
-              StorageClientError::Kind::parseError);
+    EXPECT_EQ(test::errorOf([&] { client().listDirectory("/", {}); }).kind(), StorageClientError::Kind::parseError);
 }
 
 TEST_F(S3ClientWireTest, WithoutBucketTheFirstSegmentNamesIt)

@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "support/listing_helpers.hpp"
-#include "support/storage_error_of.hpp"
+#include "support/error_of.hpp"
 
 namespace quillmark {
 namespace {
@@ -165,17 +165,16 @@ TEST(S3XMLParser, WellFormedDocumentsWithoutListingsGiveNothing)
 
 std::string listingError(const ByteBuffer& data)
 {
-    const auto error = test::storageErrorOf([&] { S3XMLParser::parseListObjectsV2Page(data, ""); });
-    EXPECT_TRUE(error && error->kind() == StorageClientError::Kind::parseError);
-    return error ? error->errorDescription() : std::string();
+    const auto error = test::errorOf([&] { S3XMLParser::parseListObjectsV2Page(data, ""); });
+    EXPECT_EQ(error.kind(), StorageClientError::Kind::parseError);
+    return error.errorDescription();
 }
 
 TEST(S3XMLParser, UnreadableBodiesAreParseErrors)
 {
     EXPECT_EQ(listingError({}), "Response parse error: Empty S3 ListObjectsV2 XML response");
-    const auto buckets = test::storageErrorOf([] { S3XMLParser::parseListBuckets({}); });
-    ASSERT_TRUE(buckets);
-    EXPECT_EQ(buckets->errorDescription(), "Response parse error: Empty S3 ListBuckets XML response");
+    const auto buckets = test::errorOf([] { S3XMLParser::parseListBuckets({}); });
+    EXPECT_EQ(buckets.errorDescription(), "Response parse error: Empty S3 ListBuckets XML response");
 
     EXPECT_EQ(listingError(fixture("malformed_truncated.xml")),
               "Response parse error: unclosed token at line 1, column 44");
