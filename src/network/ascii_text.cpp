@@ -9,11 +9,6 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-char lowerCased(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 } // namespace
 
 std::string_view AsciiText::trimmed(std::string_view text)
@@ -38,7 +33,7 @@ bool AsciiText::equalsIgnoringCase(std::string_view a, std::string_view b)
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerCased(a[i]) != lowerCased(b[i])) {
+        if (AsciiText::lowerCased(a[i]) != AsciiText::lowerCased(b[i])) {
             return false;
         }
     }

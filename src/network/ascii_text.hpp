@@ -12,6 +12,7 @@ public:
     static std::string_view trimmed(std::string_view text);
     static bool startsWithIgnoringCase(std::string_view text, std::string_view prefix);
     static bool equalsIgnoringCase(std::string_view a, std::string_view b);
+    static char lowerCased(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 };
 
 } // namespace quillmark

@@ -6,30 +6,13 @@
 #include <chrono>
 #include <utility>
 
+#include "network/ascii_text.hpp"
 #include "storage/unicode_text.hpp"
 #include "storage/url.hpp"
 
 namespace quillmark {
 
 namespace {
-
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The element name without any prefix, lower-cased: D:href, href and HREF
 // all read "href".
@@ -40,7 +23,7 @@ std::string elementKey(std::string_view name)
     }
     std::string key(name);
     for (auto& c : key) {
-        c = asciiLower(c);
+        c = AsciiText::lowerCased(c);
     }
     return key;
 }
@@ -160,7 +143,7 @@ std::optional<Date> parseRFC1123Date(std::string_view text)
     }
     bool knownWeekday = false;
     for (const auto weekday : weekdays) {
-        knownWeekday = knownWeekday || equalsIgnoringCase(text.substr(0, 3), weekday);
+        knownWeekday = knownWeekday || AsciiText::equalsIgnoringCase(text.substr(0, 3), weekday);
     }
     if (!knownWeekday) {
         return std::nullopt;
@@ -176,7 +159,7 @@ std::optional<Date> parseRFC1123Date(std::string_view text)
 
     int month = 0;
     for (std::size_t i = 0; i < months.size() && text.size() >= 3; ++i) {
-        if (equalsIgnoringCase(text.substr(0, 3), months[i])) {
+        if (AsciiText::equalsIgnoringCase(text.substr(0, 3), months[i])) {
             month = static_cast<int>(i) + 1;
         }
     }
@@ -191,7 +174,7 @@ std::optional<Date> parseRFC1123Date(std::string_view text)
         return std::nullopt;
     }
     const auto zone = text.substr(18);
-    if (!equalsIgnoringCase(zone, "GMT") && !equalsIgnoringCase(zone, "UTC")) {
+    if (!AsciiText::equalsIgnoringCase(zone, "GMT") && !AsciiText::equalsIgnoringCase(zone, "UTC")) {
         return std::nullopt;
     }
     return makeDate(year, month, day, hour, minute, second, 0);
