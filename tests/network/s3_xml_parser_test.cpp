@@ -118,7 +118,8 @@ TEST(S3XMLParser, ValuesAreReadTrimmedButKeysAreNot)
                                                  ItemFacts{"huge-size.bin", "/huge-size.bin", false, 0},
                                                  ItemFacts{"max-size.bin", "/max-size.bin", false, INT64_MAX},
                                                  ItemFacts{" lead.txt", "/ lead.txt", false, 1},
-                                                 ItemFacts{"trail.txt ", "/trail.txt ", false, 2}));
+                                                 ItemFacts{"trail.txt ", "/trail.txt ", false, 2},
+                                                 ItemFacts{"a&b <c> \u65e5.txt", "/a&b <c> \u65e5.txt", false, 3}));
     EXPECT_TRUE(page.isTruncated); // " TRUE "
     // The later empty token element leaves the earlier one.
     EXPECT_EQ(page.nextContinuationToken, "first-token");
