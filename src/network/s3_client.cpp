@@ -101,13 +101,18 @@ S3Client::S3Client(ConnectionBookmark bookmark, const std::string& secretAccessK
 
 std::vector<StorageItem> S3Client::listDirectory(const std::string& path, std::stop_token stop) const
 {
+    return listDirectoryWithCompleteness(path, std::move(stop)).items;
+}
+
+DirectoryListing S3Client::listDirectoryWithCompleteness(const std::string& path, std::stop_token stop) const
+{
     if (hasBucket()) {
-        return listObjectsV2(normalizedPrefix(path), stop);
+        return listPages({"", normalizedPrefix(path), "/"}, stop);
     }
     // Without a bucket in the bookmark, the first path segment names one.
     const auto rest = withoutLeadingSlash(path);
     if (rest.empty()) {
-        return listBuckets(stop);
+        return DirectoryListing{listBuckets(stop), true};
     }
     const auto slash = rest.find('/');
     const auto bucketName = rest.substr(0, slash);
@@ -165,10 +170,10 @@ std::vector<StorageItem> S3Client::listBuckets(std::stop_token stop) const
 
 std::vector<StorageItem> S3Client::listObjectsV2(const std::string& prefix, std::stop_token stop) const
 {
-    return listPages({"", prefix, "/"}, stop);
+    return listPages({"", prefix, "/"}, stop).items;
 }
 
-std::vector<StorageItem> S3Client::listPages(const Listing& listing, std::stop_token stop) const
+DirectoryListing S3Client::listPages(const Listing& listing, std::stop_token stop) const
 {
     std::vector<StorageItem> items;
     std::optional<std::string> previousToken;
@@ -191,7 +196,7 @@ std::vector<StorageItem> S3Client::listPages(const Listing& listing, std::stop_t
         const auto& token = page.nextContinuationToken;
         if (!page.isTruncated || !token || token->empty() || token == previousToken ||
             request == maximumListingRequests) {
-            return items;
+            return DirectoryListing{std::move(items), !page.isTruncated};
         }
         previousToken = token;
     }

@@ -37,6 +37,9 @@ public:
     const S3Signer& signer() const { return m_signer; }
 
     std::vector<StorageItem> listDirectory(const std::string& path, std::stop_token stop) const override;
+    // Not complete when the last page read still said more entries follow:
+    // at the request cap, or when the store gave no new continuation token.
+    DirectoryListing listDirectoryWithCompleteness(const std::string& path, std::stop_token stop) const override;
     ByteBuffer download(const std::string& path, std::stop_token stop) const override;
     void upload(const ByteBuffer& data, const std::string& path, const std::optional<std::string>& contentType,
                 std::stop_token stop) const override;
@@ -76,7 +79,7 @@ private:
     std::string bucket() const;
     // The key an object operation sends; refuses paths that name a bucket.
     std::string objectKey(const std::string& path) const;
-    std::vector<StorageItem> listPages(const Listing& listing, std::stop_token stop) const;
+    DirectoryListing listPages(const Listing& listing, std::stop_token stop) const;
     HttpResponse send(const std::string& method, const Url& url, const S3Signer::Headers& headers,
                       std::span<const std::uint8_t> payload, std::stop_token stop) const;
 

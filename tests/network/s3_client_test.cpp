@@ -471,6 +471,32 @@ TEST_F(S3ClientWireTest, ListingStopsOnARepeatedOrMissingToken)
     EXPECT_EQ(requests().size(), 3u);
 }
 
+TEST_F(S3ClientWireTest, AListingThatStoppedBeforeTheLastPageSaysSo)
+{
+    struct Case {
+        const char* what;
+        std::vector<Answer> pages;
+        std::size_t items;
+        bool complete;
+    };
+    const std::vector<Case> cases = {
+        {"one last page", {{200, page(false, "", "a")}}, 1, true},
+        {"tokens up to the last page", {{200, page(true, "t1", "a")}, {200, page(false, "", "b")}}, 2, true},
+        {"a repeated token", {{200, page(true, "same", "a")}, {200, page(true, "same", "b")}}, 2, false},
+        {"a truncated page without a token", {{200, page(true, "", "a")}}, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        play(c.pages);
+        const auto listing = client().listDirectoryWithCompleteness("/", {});
+        EXPECT_EQ(listing.items.size(), c.items);
+        EXPECT_EQ(listing.isComplete, c.complete);
+    }
+    play({{200, "<ListAllMyBucketsResult><Buckets><Bucket><Name>media</Name></Bucket></Buckets>"
+                "</ListAllMyBucketsResult>"}});
+    EXPECT_TRUE(client("").listDirectoryWithCompleteness("/", {}).isComplete);
+}
+
 TEST(S3ClientListing, AtMostFiftyRequests)
 {
     std::atomic<int> served{0};
@@ -481,6 +507,10 @@ TEST(S3ClientListing, AtMostFiftyRequests)
     const S3Client client(s3Bookmark(endless.url(""), "b"), "secret");
     EXPECT_EQ(client.listDirectory("/", {}).size(), 50u);
     EXPECT_EQ(endless.requests().size(), 50u);
+
+    const auto listing = client.listDirectoryWithCompleteness("/", {});
+    EXPECT_EQ(listing.items.size(), 50u);
+    EXPECT_FALSE(listing.isComplete);
 }
 
 TEST_F(S3ClientWireTest, AFailedPageFailsTheWholeListing)
