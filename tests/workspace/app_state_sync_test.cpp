@@ -9,12 +9,15 @@
 
 #include <QCoroTask>
 
+#include "network/s3_client.hpp"
 #include "storage/demo_sandbox_client.hpp"
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/storage_client_error.hpp"
 #include "storage/storage_engine.hpp"
+#include "support/listing_helpers.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/qt/wait_for_result.hpp"
+#include "support/services.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace quillmark {
@@ -130,17 +133,12 @@ ConnectionBookmark demoBookmark(const std::string& name, const std::string& prof
     return bookmark;
 }
 
-ByteBuffer bytes(const std::string& text)
-{
-    return ByteBuffer(text.begin(), text.end());
-}
-
 std::string text(const ByteBuffer& data)
 {
     return std::string(data.begin(), data.end());
 }
 
-template <typename T> std::string errorOf(QCoro::Task<T> task)
+template <typename T> std::string failureTextOf(QCoro::Task<T> task)
 {
     try {
         test::waitForResult(std::move(task));
@@ -168,7 +166,7 @@ class AppStateSync : public ::testing::Test {
 protected:
     AppStateSync()
     {
-        bookmarks = {left, right, demoA, demoB, sftp};
+        bookmarks = {left, right, demoA, demoB, sftp, s3};
         Json array = Json::array();
         for (const auto& bookmark : bookmarks) {
             array.push_back(bookmark.toJson(JsonDateEncoding::secondsSinceReferenceDate));
@@ -186,6 +184,8 @@ protected:
         std::shared_ptr<const StorageClient> inner;
         if (bookmark.storageProtocol == StorageProtocol::demoSandbox) {
             inner = std::make_shared<DemoSandboxClient>(bookmark, demoStore);
+        } else if (bookmark.storageProtocol == StorageProtocol::minIO) {
+            inner = std::make_shared<S3Client>(bookmark, s3Secret);
         } else {
             inner = StorageEngine::makeClient(bookmark, keys, demoStore);
         }
@@ -201,7 +201,7 @@ protected:
 
     void putDemo(const std::string& profile, const std::string& path, const std::string& content)
     {
-        demoStore.upload(profile, path, bytes(content));
+        demoStore.upload(profile, path, test::bytesOf(content));
     }
 
     // The comparison of the usual two folders: camera (source) and backup (target).
@@ -225,6 +225,17 @@ protected:
     const ConnectionBookmark demoA = demoBookmark("DemoA", "profile-a");
     const ConnectionBookmark demoB = demoBookmark("DemoB", "profile-b");
     const ConnectionBookmark sftp = makeBookmark("Host", StorageProtocol::sftp, "127.0.0.1");
+    // The S3 server of tests/services, when it runs (path-style, fixed credentials).
+    const ConnectionBookmark s3 = [] {
+        auto bookmark = makeBookmark("S3", StorageProtocol::minIO, test::environment("QM_S3_ENDPOINT"));
+        bookmark.bucket = "test-bucket";
+        bookmark.usePathStyle = true;
+        bookmark.accessKeyOrUsername = "S3RVER";
+        return bookmark;
+    }();
+    const std::string s3Secret = "S3RVER";
+    // Every test's objects live below a folder of its own.
+    const std::string s3Folder = "/qm-sync-" + Uuid::generate().uuidString() + "/";
     std::vector<ConnectionBookmark> bookmarks;
 
     const KeychainService keychain{"com.quillmark.tests.unused"};
@@ -280,8 +291,8 @@ TEST_F(AppStateSync, EitherPaneWithoutABookmarkStopsBeforeAnyClientIsMade)
             auto summary = test::waitForResult(state->computeSyncDiff(false));
             state->pane(side).setSelectedBookmarkID(missing);
             const int before = clientsMade;
-            EXPECT_EQ(errorOf(state->computeSyncDiff(true)), selectBothForComparison);
-            EXPECT_EQ(errorOf(state->executeSyncDiff(summary)), selectBothForSync);
+            EXPECT_EQ(failureTextOf(state->computeSyncDiff(true)), selectBothForComparison);
+            EXPECT_EQ(failureTextOf(state->executeSyncDiff(summary)), selectBothForSync);
             EXPECT_EQ(clientsMade, before);
         }
     }
@@ -356,7 +367,7 @@ TEST_F(AppStateSync, TheFirstFailureEndsTheRunAndKeepsTheEarlierWork)
     ASSERT_EQ(summary.uploadNewCount, 5);
     log.take();
 
-    EXPECT_FALSE(errorOf(state->executeSyncDiff(summary)).empty());
+    EXPECT_FALSE(failureTextOf(state->executeSyncDiff(summary)).empty());
     EXPECT_EQ(target.read("a.txt"), "a.txt");
     EXPECT_EQ(target.read("b.txt"), "b.txt");
     EXPECT_FALSE(std::filesystem::exists(target.path() / "d.txt"));
@@ -394,7 +405,7 @@ TEST_F(AppStateSync, APlanRunsOnlyWhereItWasComputed)
         move.apply();
         log.take();
         const int before = clientsMade;
-        EXPECT_EQ(errorOf(state->executeSyncDiff(summary)), stalePlan);
+        EXPECT_EQ(failureTextOf(state->executeSyncDiff(summary)), stalePlan);
         EXPECT_EQ(clientsMade, before);
         EXPECT_TRUE(log.take().empty());
     }
@@ -406,7 +417,7 @@ TEST_F(AppStateSync, APlanRunsOnlyWhereItWasComputed)
     fillCameraAndBackup();
     auto summary = test::waitForResult(state->computeSyncDiff(true));
     summary.comparedFolders.reset();
-    EXPECT_EQ(errorOf(state->executeSyncDiff(summary)), stalePlan);
+    EXPECT_EQ(failureTextOf(state->executeSyncDiff(summary)), stalePlan);
 }
 
 TEST_F(AppStateSync, MirrorModeRefusesListingsThatCannotShowEveryFile)
@@ -415,16 +426,16 @@ TEST_F(AppStateSync, MirrorModeRefusesListingsThatCannotShowEveryFile)
     target.write("old.txt", "o");
 
     show(PaneSide::left, sftp, "/");
-    EXPECT_EQ(errorOf(state->computeSyncDiff(true)), sftpMirror);
+    EXPECT_EQ(failureTextOf(state->computeSyncDiff(true)), sftpMirror);
     EXPECT_EQ(clientsMade, 0);
     show(PaneSide::left, left, "/");
 
     cutListings = {"Left"};
-    EXPECT_EQ(errorOf(state->computeSyncDiff(true)), cutSourceMirror);
+    EXPECT_EQ(failureTextOf(state->computeSyncDiff(true)), cutSourceMirror);
     EXPECT_EQ(log.take(), std::vector<std::string>{"Left list-checked /"}); // the target was never listed
 
     cutListings = {"Right"};
-    EXPECT_EQ(errorOf(state->computeSyncDiff(true)), cutTargetMirror);
+    EXPECT_EQ(failureTextOf(state->computeSyncDiff(true)), cutTargetMirror);
 
     // Without mirror mode a cut listing plans what it saw: nothing is deleted.
     cutListings = {"Left", "Right"};
@@ -444,9 +455,9 @@ TEST_F(AppStateSync, SyncBetweenDemoProfiles)
 
     const auto summary = test::waitForResult(state->computeSyncDiff(true));
     ASSERT_EQ(summary.entries.size(), 3u);
-    EXPECT_EQ(summary.entries[1].reason(), "ETag mismatch (" +
-                                               DemoSandboxStore::entityTagOf(bytes("old!")).substr(1, 12) + " \u2192 " +
-                                               DemoSandboxStore::entityTagOf(bytes("bbbb")).substr(1, 12) + ")");
+    EXPECT_EQ(summary.entries[1].reason(),
+              "ETag mismatch (" + DemoSandboxStore::entityTagOf(test::bytesOf("old!")).substr(1, 12) + " \u2192 " +
+                  DemoSandboxStore::entityTagOf(test::bytesOf("bbbb")).substr(1, 12) + ")");
     EXPECT_EQ(test::waitForResult(state->executeSyncDiff(summary)), 3);
     EXPECT_EQ(text(demoStore.download("profile-b", "/a.jpg")), "aaaa");
     EXPECT_EQ(text(demoStore.download("profile-b", "/b.jpg")), "bbbb");
@@ -516,15 +527,99 @@ TEST_F(AppStateSync, ABatchRunStopsAtItsFirstFailure)
     putDemo("profile-a", "/a.txt", "a");
     putDemo("profile-a", "/b.txt", "b");
     std::filesystem::create_directories(target.path() / "b.txt"); // the second copy cannot land
-    EXPECT_FALSE(errorOf(state->executeBatchPreset(preset)).empty());
+    EXPECT_FALSE(failureTextOf(state->executeBatchPreset(preset)).empty());
     EXPECT_EQ(target.read("a.txt"), "a");
     EXPECT_EQ(log.take().back(), "Right upload /b.txt");
     EXPECT_TRUE(demoStore.list("profile-b", "/").empty());
 
     preset.sourceBookmarkID = Uuid::generate();
     const int before = clientsMade;
-    EXPECT_EQ(errorOf(state->executeBatchPreset(preset)), "Source bookmark not found.");
+    EXPECT_EQ(failureTextOf(state->executeBatchPreset(preset)), "Source bookmark not found.");
     EXPECT_EQ(clientsMade, before);
+}
+
+} // namespace
+} // namespace quillmark
+
+namespace quillmark {
+namespace {
+
+class AppStateSyncS3 : public AppStateSync {
+protected:
+    void SetUp() override { QM_REQUIRE_SERVICE("QM_S3_ENDPOINT"); }
+
+    S3Client server() const { return S3Client(s3, s3Secret); }
+    void putS3(const std::string& path, const std::string& content) const
+    {
+        server().upload(test::bytesOf(content), s3Folder + path, std::nullopt, {});
+    }
+    std::vector<std::string> s3Names(const std::string& folder) const
+    {
+        return names(server().listDirectory(s3Folder + folder, {}));
+    }
+};
+
+TEST_F(AppStateSyncS3, MirrorALocalFolderIntoTheStore)
+{
+    source.write("photos/a.jpg", "aaa");
+    source.write("photos/b.jpg", "bbbb");
+    putS3("b.jpg", "old!");
+    putS3("extra.jpg", "x");
+    show(PaneSide::left, left, "/photos/");
+    show(PaneSide::right, s3, s3Folder);
+
+    const auto summary = test::waitForResult(state->computeSyncDiff(true));
+    EXPECT_EQ(summary.uploadNewCount, 1);
+    EXPECT_EQ(summary.identicalCount, 1); // same size, and local files have no tag
+    EXPECT_EQ(summary.deleteCount, 1);
+    EXPECT_EQ(test::waitForResult(state->executeSyncDiff(summary)), 2);
+    EXPECT_EQ(s3Names(""), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(text(server().download(s3Folder + "a.jpg", {})), "aaa");
+    EXPECT_EQ(names(state->rightPane().items()), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+}
+
+TEST_F(AppStateSyncS3, BetweenTwoStoreFoldersTheEntityTagsDecide)
+{
+    putS3("src/a.txt", "hello");
+    putS3("src/b.txt", "world");
+    putS3("dst/b.txt", "WORLD");
+    show(PaneSide::left, s3, s3Folder + "src");
+    show(PaneSide::right, s3, s3Folder + "dst/");
+
+    const auto summary = test::waitForResult(state->computeSyncDiff(false));
+    ASSERT_EQ(summary.entries.size(), 2u);
+    EXPECT_EQ(summary.entries[0].action(), SyncAction::uploadNew);
+    EXPECT_EQ(summary.entries[1].action(), SyncAction::updateTarget);
+    // MD5 of "WORLD", then of "world".
+    EXPECT_EQ(summary.entries[1].reason(),
+              "ETag mismatch (5289492cf082446ca4a6eec9f72f1ec3 \u2192 7d793037a0760186574b0282f2f435e7)");
+    EXPECT_EQ(test::waitForResult(state->executeSyncDiff(summary)), 2);
+    EXPECT_EQ(text(server().download(s3Folder + "dst/b.txt", {})), "world");
+
+    const auto after = test::waitForResult(state->computeSyncDiff(true));
+    EXPECT_EQ(after.identicalCount, 2);
+    EXPECT_EQ(after.entries.size(), 2u);
+}
+
+TEST_F(AppStateSyncS3, ABatchRunFansOutOfTheStore)
+{
+    putS3("drop/1.txt", "one");
+    putS3("drop/2.txt", "two");
+    server().createDirectory(s3Folder + "drop/nested/", {});
+    const auto preset = BatchTransferPreset{
+        .id = Uuid::generate(),
+        .name = "Store to disk and demo",
+        .sourceBookmarkID = s3.id,
+        .sourcePath = s3Folder + "drop/",
+        .targetBookmarkIDs = {right.id, demoB.id},
+        .targetPath = "/copies/",
+        .deleteExtraInTarget = false,
+    };
+    EXPECT_EQ(test::waitForResult(state->executeBatchPreset(preset)), 4);
+    EXPECT_EQ(target.read("copies/1.txt"), "one");
+    EXPECT_EQ(target.read("copies/2.txt"), "two");
+    EXPECT_EQ(text(demoStore.download("profile-b", "/copies/2.txt")), "two");
+    EXPECT_FALSE(std::filesystem::exists(target.path() / "copies/nested"));
 }
 
 } // namespace
