@@ -51,6 +51,21 @@ struct FileCopy {
     }
 };
 
+// One folder of a comparison. With a refusal text (mirror mode), a listing
+// that stopped before the folder's end fails with it.
+QCoro::Task<std::vector<StorageItem>> listComparedFolder(QThreadPool& pool, std::shared_ptr<const StorageClient> client,
+                                                         std::string path, std::stop_token stop, const char* refusal)
+{
+    auto list = [client = std::move(client), path = std::move(path), stop = std::move(stop)] {
+        return client->listDirectoryWithCompleteness(path, stop);
+    };
+    auto listing = co_await runInBackground(pool, std::move(list));
+    if (refusal != nullptr && !listing.isComplete) {
+        throw StorageClientError::unsupportedOperation(refusal);
+    }
+    co_return std::move(listing.items);
+}
+
 } // namespace
 
 QCoro::Task<FolderSyncEngine::DiffSummary> AppState::computeSyncDiff(bool mirrorDeleteExtras)
@@ -71,31 +86,23 @@ QCoro::Task<FolderSyncEngine::DiffSummary> AppState::computeSyncDiff(bool mirror
     const auto stop = m_syncStop.get_token();
     QPointer<AppState> self(this);
 
-    auto listSource = [sourceClient, path = folders.sourcePath, stop] {
-        return sourceClient->listDirectoryWithCompleteness(path, stop);
-    };
-    auto sourceListing = co_await runInBackground(m_transferPool, std::move(listSource));
+    // One after the other: the target is listed once the source has arrived.
+    auto listSource = listComparedFolder(m_transferPool, sourceClient, folders.sourcePath, stop,
+                                         mirrorDeleteExtras ? cutSourceMirrorRefusal : nullptr);
+    auto sourceItems = co_await std::move(listSource);
     if (!self) {
         throw OperationCancelled();
     }
-    if (mirrorDeleteExtras && !sourceListing.isComplete) {
-        throw StorageClientError::unsupportedOperation(cutSourceMirrorRefusal);
-    }
-
-    auto listTarget = [targetClient, path = folders.targetPath, stop] {
-        return targetClient->listDirectoryWithCompleteness(path, stop);
-    };
-    auto targetListing = co_await runInBackground(m_transferPool, std::move(listTarget));
+    auto listTarget = listComparedFolder(m_transferPool, targetClient, folders.targetPath, stop,
+                                         mirrorDeleteExtras ? cutTargetMirrorRefusal : nullptr);
+    auto targetItems = co_await std::move(listTarget);
     if (!self) {
         throw OperationCancelled();
-    }
-    if (mirrorDeleteExtras && !targetListing.isComplete) {
-        throw StorageClientError::unsupportedOperation(cutTargetMirrorRefusal);
     }
 
     // Large folders are compared off the GUI thread.
-    auto compare = [sourceItems = std::move(sourceListing.items), sourcePath = folders.sourcePath,
-                    targetItems = std::move(targetListing.items), targetPath = folders.targetPath,
+    auto compare = [sourceItems = std::move(sourceItems), sourcePath = folders.sourcePath,
+                    targetItems = std::move(targetItems), targetPath = folders.targetPath,
                     mirrorDeleteExtras]() mutable {
         return FolderSyncEngine::computeDiff(std::move(sourceItems), sourcePath, std::move(targetItems), targetPath,
                                              mirrorDeleteExtras);
