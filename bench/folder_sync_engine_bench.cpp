@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <malloc.h>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -75,20 +76,23 @@ double secondsOf(auto&& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The baseline: one hash map of the source listing's 100,000 keys.
+// The baseline: one hash map of the source listing's 100,000 keys. Only the
+// building is timed, as only the comparison's building is.
 double hashMapSeconds(const std::vector<std::string>& keys)
 {
-    return secondsOf([&] {
-        std::unordered_map<std::string, std::size_t> map;
+    std::unordered_map<std::string, std::size_t> map;
+    const auto seconds = secondsOf([&] {
         for (std::size_t i = 0; i < keys.size(); ++i) {
             map.insert_or_assign(keys[i], i);
         }
-        benchmark::DoNotOptimize(map.size());
     });
+    benchmark::DoNotOptimize(map.size());
+    return seconds;
 }
 
-// The baseline is measured in every iteration, right before the comparison,
-// so that load on a shared machine weighs on both alike.
+// Both are measured in every iteration, one right after the other, each
+// from a trimmed heap: the allocator's leftovers from the previous round
+// would otherwise weigh on either side by more than the work itself.
 void BM_ComputeDiff(benchmark::State& state)
 {
     const auto listings = makeListings();
@@ -97,11 +101,13 @@ void BM_ComputeDiff(benchmark::State& state)
     double total = 0;
     FolderSyncEngine::DiffSummary summary;
     for (auto _ : state) {
-        baselineTotal += hashMapSeconds(listings.sourceKeys);
         // The workspace moves its listings in; the copies are not the comparison's work.
         auto source = listings.source;
         auto target = listings.target;
         summary = {};
+        malloc_trim(0);
+        baselineTotal += hashMapSeconds(listings.sourceKeys);
+        malloc_trim(0);
         const auto seconds = secondsOf([&] {
             summary = FolderSyncEngine::computeDiff(std::move(source), "/bucket/camera", std::move(target),
                                                     "/backup/camera/", mirror);
