@@ -2,7 +2,8 @@
 // changed, a quarter only on one side), against building one hash map of the
 // same 100,000 keys in the same run. The ratio counter is the figure that
 // matters: a comparison should cost at most about five such maps, because
-// keys are views into the items and the two listings meet in one merge.
+// each listing's keys are sorted once in a compact buffer and the two
+// listings then meet in one merge.
 
 #include <benchmark/benchmark.h>
 
