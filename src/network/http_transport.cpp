@@ -1,11 +1,13 @@
 #include "network/http_transport.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include <curl/curl.h>
 
@@ -111,6 +113,20 @@ std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* us
     return line.size();
 }
 
+// Every byte the request has sent or received so far, headers included.
+curl_off_t bytesMoved(CURL* handle)
+{
+    curl_off_t uploaded = 0;
+    curl_off_t downloaded = 0;
+    long requestHeaders = 0;
+    long responseHeaders = 0;
+    curl_easy_getinfo(handle, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    curl_easy_getinfo(handle, CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
+    curl_easy_getinfo(handle, CURLINFO_REQUEST_SIZE, &requestHeaders);
+    curl_easy_getinfo(handle, CURLINFO_HEADER_SIZE, &responseHeaders);
+    return uploaded + downloaded + requestHeaders + responseHeaders;
+}
+
 void check(CURLcode code, const char* errorBuffer)
 {
     if (code != CURLE_OK) {
@@ -156,8 +172,6 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, std::stop_token 
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, idleSeconds);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, idleSeconds);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &exchange);
@@ -182,6 +196,11 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, std::stop_token 
     // next progress tick.
     std::stop_callback wake(stop, [&multi] { curl_multi_wakeup(multi.get()); });
 
+    // The idle time-out is timed here rather than with libcurl's low-speed
+    // check, which averages over several seconds: a request whose body went
+    // out at once would wait that much longer than asked for an answer.
+    auto lastActivity = std::chrono::steady_clock::now();
+    curl_off_t lastMoved = -1;
     int running = 1;
     CURLcode result = CURLE_OK;
     while (running > 0) {
@@ -194,9 +213,22 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, std::stop_token 
             curl_multi_remove_handle(multi.get(), handle);
             throw OperationCancelled();
         }
-        if (running > 0) {
-            curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+        if (running == 0) {
+            break;
         }
+        const auto now = std::chrono::steady_clock::now();
+        if (const auto moved = bytesMoved(handle); moved != lastMoved) {
+            lastMoved = moved;
+            lastActivity = now;
+        }
+        const auto idleLeft = request.idleTimeout - (now - lastActivity);
+        if (idleLeft <= std::chrono::steady_clock::duration::zero()) {
+            curl_multi_remove_handle(multi.get(), handle);
+            throw TransportError("Operation timed out: nothing was sent or received for " +
+                                 std::to_string(request.idleTimeout.count()) + " ms");
+        }
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(idleLeft).count();
+        curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(std::clamp<long long>(wait, 1, 1000)), nullptr);
     }
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {

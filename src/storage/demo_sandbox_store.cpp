@@ -5,10 +5,9 @@
 #include <string_view>
 #include <utility>
 
-#include <openssl/evp.h>
-
 #include "storage/demo_sandbox_data.hpp"
 #include "storage/natural_order.hpp"
+#include "storage/s3_signer.hpp"
 #include "storage/storage_client_error.hpp"
 
 namespace quillmark {
@@ -68,13 +67,13 @@ std::vector<StorageItem> DemoSandboxStore::list(const std::string& profileKey, c
 {
     const std::lock_guard lock(m_mutex);
     std::vector<StorageItem> rows;
-    const auto bucket = m_buckets.find(profileKey);
-    if (bucket == m_buckets.end()) {
+    const auto* bucket = bucketOf(profileKey);
+    if (bucket == nullptr) {
         return rows;
     }
     const auto prefix = folderPrefixOf(path);
     std::set<std::string> folderRows;
-    const auto [first, last] = entriesUnder(bucket->second, prefix);
+    const auto [first, last] = entriesUnder(*bucket, prefix);
     for (auto entry = first; entry != last; ++entry) {
         const auto& [key, stored] = *entry;
         const auto pieces = nonEmptyPieces(std::string_view(key).substr(prefix.size()));
@@ -89,8 +88,8 @@ std::vector<StorageItem> DemoSandboxStore::list(const std::string& profileKey, c
         if (!folderRows.insert(folderKey).second) {
             continue;
         }
-        const auto folder = bucket->second.find(folderKey);
-        if (folder != bucket->second.end()) {
+        const auto folder = bucket->find(folderKey);
+        if (folder != bucket->end()) {
             rows.push_back(folder->second.item);
         } else {
             rows.emplace_back(std::nullopt, std::string(pieces.front()), std::move(folderKey), true, false, 0,
@@ -106,12 +105,12 @@ std::vector<StorageItem> DemoSandboxStore::listAllFilesRecursive(const std::stri
 {
     const std::lock_guard lock(m_mutex);
     std::vector<StorageItem> files;
-    const auto bucket = m_buckets.find(profileKey);
-    if (bucket == m_buckets.end()) {
+    const auto* bucket = bucketOf(profileKey);
+    if (bucket == nullptr) {
         return files;
     }
     const auto prefix = folderPrefixOf(path);
-    for (const auto& [key, stored] : bucket->second) {
+    for (const auto& [key, stored] : *bucket) {
         if (!stored.item.isDirectory() && stored.item.path().starts_with(prefix)) {
             files.push_back(stored.item);
         }
@@ -125,10 +124,9 @@ ByteBuffer DemoSandboxStore::download(const std::string& profileKey, const std::
 {
     const auto key = keyOf(path);
     const std::lock_guard lock(m_mutex);
-    const auto bucket = m_buckets.find(profileKey);
-    if (bucket != m_buckets.end()) {
-        const auto entry = bucket->second.find(key);
-        if (entry != bucket->second.end()) {
+    if (const auto* bucket = bucketOf(profileKey)) {
+        const auto entry = bucket->find(key);
+        if (entry != bucket->end()) {
             return entry->second.data;
         }
     }
@@ -166,6 +164,12 @@ void DemoSandboxStore::deletePath(const std::string& profileKey, const std::stri
     }
 }
 
+const DemoSandboxStore::Bucket* DemoSandboxStore::bucketOf(const std::string& profileKey) const
+{
+    const auto bucket = m_buckets.find(profileKey);
+    return bucket == m_buckets.end() ? nullptr : &bucket->second;
+}
+
 std::string DemoSandboxStore::keyOf(const std::string& path)
 {
     return path.starts_with('/') ? path : "/" + path;
@@ -183,16 +187,7 @@ std::string DemoSandboxStore::folderPrefixOf(const std::string& path)
 
 std::string DemoSandboxStore::entityTagOf(const ByteBuffer& data)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string tag = "\"";
-    for (int i = 0; i < 6; ++i) {
-        tag += hex[digest[i] >> 4];
-        tag += hex[digest[i] & 0x0f];
-    }
-    return tag + "\"";
+    return "\"" + S3Signer::sha256Hex(data).substr(0, 12) + "\"";
 }
 
 DemoSandboxStore::Entry DemoSandboxStore::makeFileEntry(const std::string& key, ByteBuffer data, Date modifiedAt,

@@ -58,6 +58,9 @@ public:
     static Entry makeFolderEntry(std::string key, Date modifiedAt);
 
 private:
+    // The profile's bucket, or none; the caller holds the mutex.
+    const Bucket* bucketOf(const std::string& profileKey) const;
+
     mutable std::mutex m_mutex;
     Buckets m_buckets;
 };

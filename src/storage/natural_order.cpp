@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
@@ -15,8 +16,13 @@ namespace {
 const icu::Collator* collator()
 {
     static const std::unique_ptr<icu::Collator> shared = [] {
+        // The C locale reaches ICU as en_US_POSIX, whose collation puts every
+        // capital before every small letter; the root order is the neutral one.
+        const auto& user = icu::Locale::getDefault();
+        const bool posix = std::string_view(user.getVariant()) == "POSIX";
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        std::unique_ptr<icu::Collator> made(
+            icu::Collator::createInstance(posix ? icu::Locale::getRoot() : user, status));
         if (U_FAILURE(status) || made == nullptr) {
             status = U_ZERO_ERROR;
             made.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));

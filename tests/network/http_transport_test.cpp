@@ -1,0 +1,150 @@
+#include "network/http_transport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "storage/operation_cancelled.hpp"
+#include "storage/transport_error.hpp"
+#include "support/tiny_http_server.hpp"
+
+namespace quillmark {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TinyHttpServer;
+
+std::string response(const std::string& status, const std::string& body, const std::string& extra = "")
+{
+    return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra +
+           "Connection: close\r\n\r\n" + body;
+}
+
+// Holds the connection open without answering until the server stops.
+std::string silence(const std::atomic<bool>& stopping)
+{
+    while (!stopping) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return {};
+}
+
+TEST(HttpTransport, SendsTheRequestAsGivenAndReadsTheResponse)
+{
+    TinyHttpServer server([](const TinyHttpServer::Request&, const std::atomic<bool>&) {
+        return response("201 Created", "made", "ETag: \"abc\"\r\n");
+    });
+    const std::string body = "payload bytes";
+    HttpRequest request;
+    request.method = "PUT";
+    request.url = server.url("/a%20b/./c%2Bd//e");
+    request.headers = {{"X-Custom", "1"}};
+    request.body = {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()};
+    const auto answer = HttpTransport::perform(request, {});
+    EXPECT_EQ(answer.statusCode, 201);
+    EXPECT_EQ(answer.header("etag"), "\"abc\"");
+    EXPECT_EQ(std::string(answer.body.begin(), answer.body.end()), "made");
+
+    const auto seen = server.requests().at(0);
+    EXPECT_TRUE(seen.head.starts_with("PUT /a%20b/./c%2Bd//e HTTP/1.1\r\n")) << seen.head;
+    EXPECT_EQ(seen.head.find("Expect:"), std::string::npos);
+    EXPECT_NE(seen.head.find("X-Custom: 1"), std::string::npos);
+    EXPECT_EQ(seen.body, body);
+}
+
+TEST(HttpTransport, ReturnsRedirectsInsteadOfFollowingThem)
+{
+    TinyHttpServer server([](const TinyHttpServer::Request&, const std::atomic<bool>&) {
+        return response("307 Temporary Redirect", "", "Location: http://127.0.0.1:1/elsewhere\r\n");
+    });
+    HttpRequest request;
+    request.url = server.url("/");
+    const auto answer = HttpTransport::perform(request, {});
+    EXPECT_EQ(answer.statusCode, 307);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(HttpTransport, SpeaksOnlyHttpAndHttps)
+{
+    for (const auto* url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/"}) {
+        HttpRequest request;
+        request.url = url;
+        EXPECT_THROW(HttpTransport::perform(request, {}), TransportError) << url;
+    }
+}
+
+TEST(HttpTransport, ARefusedConnectionIsATransportError)
+{
+    int port = 0;
+    {
+        TinyHttpServer closed([](const TinyHttpServer::Request&, const std::atomic<bool>&) { return std::string(); });
+        port = closed.port();
+    }
+    HttpRequest request;
+    request.url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    EXPECT_THROW(HttpTransport::perform(request, {}), TransportError);
+}
+
+TEST(HttpTransport, AStopRequestEndsAWaitingRequestPromptly)
+{
+    TinyHttpServer server(
+        [](const TinyHttpServer::Request&, const std::atomic<bool>& stopping) { return silence(stopping); });
+    std::stop_source stop;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(200ms);
+        stop.request_stop();
+    });
+    HttpRequest request;
+    request.url = server.url("/slow");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(HttpTransport::perform(request, stop.get_token()), OperationCancelled);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    canceller.join();
+    EXPECT_LT(waited, 900ms); // well before the next one-second progress tick would notice
+}
+
+TEST(HttpTransport, AnIdlePeerTimesOutButAStartedStopIsNotAnError)
+{
+    TinyHttpServer server(
+        [](const TinyHttpServer::Request&, const std::atomic<bool>& stopping) { return silence(stopping); });
+    HttpRequest request;
+    request.url = server.url("/");
+    request.idleTimeout = 1s;
+    EXPECT_THROW(HttpTransport::perform(request, {}), TransportError);
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_THROW(HttpTransport::perform(request, stopped.get_token()), OperationCancelled);
+}
+
+TEST(HttpTransport, StreamsTheBodyToAChunkHandlerAndCarriesItsError)
+{
+    const std::string body(100'000, 'x');
+    TinyHttpServer server(
+        [&](const TinyHttpServer::Request&, const std::atomic<bool>&) { return response("200 OK", body); });
+    std::size_t received = 0;
+    HttpRequest request;
+    request.url = server.url("/");
+    request.onBodyChunk = [&](const char*, std::size_t size) { received += size; };
+    const auto answer = HttpTransport::perform(request, {});
+    EXPECT_EQ(received, body.size());
+    EXPECT_TRUE(answer.body.empty());
+
+    request.onBodyChunk = [](const char*, std::size_t) { throw std::logic_error("parser gave up"); };
+    EXPECT_THROW(HttpTransport::perform(request, {}), std::logic_error);
+}
+
+TEST(HttpResponse, BodyPrefixStaysValidUtf8)
+{
+    HttpResponse answer;
+    const std::string text = "ab\xC3\xA9"; // "abé"
+    answer.body.assign(text.begin(), text.end());
+    EXPECT_EQ(answer.bodyPrefix(512), text);
+    EXPECT_EQ(answer.bodyPrefix(3), "ab"); // a cut sequence is dropped, not half-kept
+    answer.body = {0xFF, 0x41};
+    EXPECT_EQ(answer.bodyPrefix(512), "");
+}
+
+} // namespace
+} // namespace quillmark

@@ -1,0 +1,89 @@
+#include "workspace/app_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/qt/temporary_settings.hpp"
+#include "support/services.hpp"
+#include "workspace/chest_crypto_engine.hpp"
+
+namespace quillmark {
+namespace {
+
+ConnectionBookmark s3Bookmark(const std::string& name)
+{
+    ConnectionBookmark bookmark;
+    bookmark.id = Uuid::generate();
+    bookmark.name = name;
+    bookmark.storageProtocol = StorageProtocol::awsS3;
+    bookmark.endpoint = "https://s3.us-east-1.amazonaws.com";
+    bookmark.region = "us-east-1";
+    bookmark.bucket = name;
+    bookmark.initialPath = "/";
+    bookmark.createdAt = Date::fromTimeIntervalSinceReferenceDate(700000000);
+    return bookmark;
+}
+
+class AppStateArchive : public ::testing::Test {
+protected:
+    void SetUp() override { QM_REQUIRE_SERVICE("DBUS_SESSION_BUS_ADDRESS"); }
+
+    const KeychainService keychain{"com.quillmark.tests." + Uuid::generate().uuidString()};
+    test::TemporarySettings defaults;
+};
+
+TEST_F(AppStateArchive, ExportCarriesEveryBookmarkAndOnlyStoredSecrets)
+{
+    AppState state(keychain, defaults.settings());
+    const auto withSecret = s3Bookmark("with");
+    const auto without = s3Bookmark("without");
+    state.saveBookmark(withSecret, std::string("s3cr3t"));
+    state.saveBookmark(without, std::nullopt);
+
+    const auto archive = state.exportEncryptedChest("correct horse");
+    const auto payload = ChestCryptoEngine::decrypt(archive, "correct horse");
+    EXPECT_EQ(payload.bookmarks.size(), state.bookmarks().size());
+    EXPECT_EQ(payload.secretsByBookmarkID.size(), 1u);
+    EXPECT_EQ(payload.secretsByBookmarkID.at(withSecret.id.uuidString()), "s3cr3t");
+    EXPECT_THROW(ChestCryptoEngine::decrypt(archive, "wrong"), ChestCryptoEngine::ChestCryptoError);
+}
+
+TEST_F(AppStateArchive, ImportOnTheSameMachineReplacesInPlaceAndKeepsSecretsItDoesNotCarry)
+{
+    AppState state(keychain, defaults.settings());
+    const auto bookmark = s3Bookmark("round-trip");
+    state.saveBookmark(bookmark, std::string("kept"));
+    const auto archive = state.exportEncryptedChest("pass");
+    const auto before = state.bookmarks();
+
+    EXPECT_EQ(state.importEncryptedChest(archive, "pass"), static_cast<int>(before.size()));
+    // Same identifiers in the same places; the archive keeps dates to whole seconds.
+    ASSERT_EQ(state.bookmarks().size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(state.bookmarks()[i].id, before[i].id);
+        EXPECT_EQ(state.bookmarks()[i].createdAt.iso8601String(), before[i].createdAt.iso8601String());
+    }
+    EXPECT_EQ(keychain.loadSecret(bookmark.id), "kept");
+
+    // Another machine: the bookmarks arrive with their secrets.
+    test::TemporarySettings otherDefaults;
+    const KeychainService otherKeychain{"com.quillmark.tests." + Uuid::generate().uuidString()};
+    AppState other(otherKeychain, otherDefaults.settings());
+    const auto demoCount = other.bookmarks().size();
+    other.importEncryptedChest(archive, "pass");
+    EXPECT_EQ(other.bookmarks().size(), demoCount + 1);
+    EXPECT_EQ(otherKeychain.loadSecret(bookmark.id), "kept");
+}
+
+TEST_F(AppStateArchive, AFailedDecryptChangesNothing)
+{
+    AppState state(keychain, defaults.settings());
+    const auto archive = state.exportEncryptedChest("pass");
+    const auto before = state.bookmarks();
+    EXPECT_THROW(state.importEncryptedChest(archive, "nope"), ChestCryptoEngine::ChestCryptoError);
+    EXPECT_THROW(state.importEncryptedChest(ByteBuffer{'{', '}'}, "pass"), ChestCryptoEngine::ChestCryptoError);
+    EXPECT_EQ(state.bookmarks(), before);
+    EXPECT_FALSE(defaults.settings().contains(AppState::bookmarksKey));
+}
+
+} // namespace
+} // namespace quillmark
