@@ -17,22 +17,9 @@ using test::lists;
 
 using AppStateFileOperations = test::GatedWorkspace;
 
-// The description of what the task threw, or "" when it did not throw.
-// (QCoro::waitFor itself never returns from a task that throws.)
-template <typename T> QCoro::Task<std::string> failureText(QCoro::Task<T> task)
-{
-    std::string text;
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& error) {
-        text = error.what();
-    }
-    co_return text;
-}
-
 template <typename T> std::string failureOf(QCoro::Task<T> task)
 {
-    return QCoro::waitFor(failureText(std::move(task)));
+    return QCoro::waitFor(test::settled(std::move(task))).second;
 }
 
 TEST_F(AppStateFileOperations, CreateFolderTrimsSlashesAndSpacesOnlyAndReloadsThePane)
@@ -153,6 +140,12 @@ TEST_F(AppStateFileOperations, PresignedLinksCheckTheRowThenTheBookmarkThenAskAF
               "Local folders do not support S3 presigned URLs.");
     EXPECT_EQ(gateOf(disk).started(Operation::presign), 1);
     EXPECT_EQ(state->rightPane().errorMessage(), std::nullopt);
+
+    const auto [link, failure] =
+        QCoro::waitFor(test::settled(state->generatePresignedURL(putDemo("/docs/a.pdf", "a"), PaneSide::left, 900)));
+    EXPECT_EQ(failure, "");
+    EXPECT_NE(link.find("/docs/a.pdf?"), std::string::npos) << link;
+    EXPECT_NE(link.find("X-Amz-Expires=900"), std::string::npos) << link;
 }
 
 TEST_F(AppStateFileOperations, FileOperationsUseAFreshClientEachTime)

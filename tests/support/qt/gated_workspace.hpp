@@ -9,14 +9,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QTest>
+
+#include <QCoroTask>
 
 #include "storage/demo_sandbox_client.hpp"
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/local_file_provider.hpp"
 #include "support/gated_client.hpp"
+#include "support/listing_helpers.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/temporary_folder.hpp"
 #include "workspace/app_state.hpp"
@@ -24,11 +28,6 @@
 namespace quillmark::test {
 
 inline constexpr const char* demoProfile = "workspace-tests";
-
-inline ByteBuffer bytesOf(const std::string& text)
-{
-    return ByteBuffer(text.begin(), text.end());
-}
 
 inline std::string textOf(const ByteBuffer& bytes)
 {
@@ -62,6 +61,41 @@ inline ConnectionBookmark bookmarkOf(const std::string& name, StorageProtocol ki
     return bookmark;
 }
 
+// The task's value and the description of what it threw ("" when nothing).
+// QCoro::waitFor alone never returns from a task that throws.
+template <typename T> QCoro::Task<std::pair<T, std::string>> settled(QCoro::Task<T> task)
+{
+    std::pair<T, std::string> outcome;
+    try {
+        outcome.first = co_await std::move(task);
+    } catch (const std::exception& error) {
+        outcome.second = error.what();
+    }
+    co_return outcome;
+}
+
+inline std::optional<TransferItem> rowOf(const AppState& state, const Uuid& id)
+{
+    for (const auto& row : state.transfers()) {
+        if (row.id == id) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
+inline bool waitForStatus(const AppState& state, const Uuid& id, TransferStatus status)
+{
+    return QTest::qWaitFor([&] { return rowOf(state, id) && rowOf(state, id)->status == status; }, 10000);
+}
+
+// The copy has completed and the target pane shows its reloaded listing.
+inline bool waitForCopyShown(const AppState& state, const Uuid& id, PaneSide side, const std::string& name)
+{
+    return waitForStatus(state, id, TransferStatus::completed) &&
+           QTest::qWaitFor([&] { return lists(state.pane(side), name) && !state.pane(side).isLoading(); }, 10000);
+}
+
 // A workspace over a demo bucket (left pane), a local folder (right pane) and
 // a second local folder, each behind a gate the test can hold.
 class GatedWorkspace : public ::testing::Test {
@@ -72,6 +106,7 @@ protected:
     {
         demo = bookmarkOf("Demo", StorageProtocol::demoSandbox);
         demo.sandboxProfileKey = demoProfile;
+        demo.endpoint = "https://demo.quillmark.invalid";
         disk = bookmarkOf("Disk", StorageProtocol::local);
         disk.endpoint = diskRoot.path().string();
         other = bookmarkOf("Other", StorageProtocol::local);
@@ -122,24 +157,11 @@ protected:
     }
 
     const TransferItem& newest() const { return state->transfers().front(); }
-    std::optional<TransferItem> rowOf(const Uuid& id) const
-    {
-        for (const auto& row : state->transfers()) {
-            if (row.id == id) {
-                return row;
-            }
-        }
-        return std::nullopt;
-    }
-    bool waitForStatus(const Uuid& id, TransferStatus status)
-    {
-        return QTest::qWaitFor([&] { return rowOf(id) && rowOf(id)->status == status; }, 10000);
-    }
-    // The copy has completed and the target pane shows its reloaded listing.
+    std::optional<TransferItem> rowOf(const Uuid& id) const { return test::rowOf(*state, id); }
+    bool waitForStatus(const Uuid& id, TransferStatus status) { return test::waitForStatus(*state, id, status); }
     bool waitForCopyShown(const Uuid& id, PaneSide side, const std::string& name)
     {
-        return waitForStatus(id, TransferStatus::completed) &&
-               QTest::qWaitFor([&] { return lists(state->pane(side), name) && !state->pane(side).isLoading(); }, 10000);
+        return test::waitForCopyShown(*state, id, side, name);
     }
 
     const KeychainService keychain{"com.quillmark.tests.unused"};
