@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -105,15 +106,23 @@ public:
     QCoro::Task<std::string> generatePresignedURL(StorageItem item, PaneSide side, std::int64_t expiresIn);
 
 private:
-    QCoro::Task<> runPaneCopy(ConnectionBookmark source, ConnectionBookmark target, StorageItem item, Uuid rowID,
-                              std::string destinationPath, PaneSide to, std::stop_token stop);
-    QCoro::Task<> runLocalUpload(ConnectionBookmark target, std::filesystem::path fileURL, Uuid rowID,
-                                 std::string destinationPath, PaneSide to, std::stop_token stop);
-    QCoro::Task<> runDownload(ConnectionBookmark source, StorageItem item, std::filesystem::path saveTo, Uuid rowID,
-                              std::stop_token stop);
+    using TransferClock = std::chrono::steady_clock;
+    // The steps of each kind of transfer: they move the bytes and give their
+    // count, or throw the stop or failure that ended them.
+    QCoro::Task<std::int64_t> copyBetweenPanes(ConnectionBookmark source, ConnectionBookmark target, StorageItem item,
+                                               Uuid rowID, std::string destinationPath,
+                                               TransferClock::time_point started, std::stop_token stop);
+    QCoro::Task<std::int64_t> uploadFile(ConnectionBookmark target, std::filesystem::path fileURL,
+                                         std::string destinationPath, std::stop_token stop);
+    QCoro::Task<std::int64_t> saveDownload(ConnectionBookmark source, StorageItem item, std::filesystem::path saveTo,
+                                           std::stop_token stop);
+    // Awaits a transfer's steps and writes their outcome into its row; a
+    // completed transfer into a pane then reloads that pane.
+    QCoro::Task<> superviseTransfer(Uuid rowID, TransferClock::time_point started, std::optional<PaneSide> reloaded,
+                                    QCoro::Task<std::int64_t> steps);
     // Puts the row first, opens the drawer and registers the row's stop
     // handle, before its task can suspend.
-    std::stop_token beginTransfer(TransferItem row);
+    std::stop_token beginTransfer(const TransferItem& row);
     // Rows move while transfers run: each change finds its row again by id.
     void updateTransfer(const Uuid& rowID, const std::function<void(TransferItem&)>& change);
     void endTransfer(const Uuid& rowID);

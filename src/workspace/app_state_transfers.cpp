@@ -20,11 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
+double secondsSince(std::chrono::steady_clock::time_point start)
 {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The cancellation points between the steps of a transfer.
@@ -70,11 +68,11 @@ struct Downloaded {
 
 } // namespace
 
-std::stop_token AppState::beginTransfer(TransferItem row)
+std::stop_token AppState::beginTransfer(const TransferItem& row)
 {
     std::stop_source stop;
     m_activeTransferTasks[row.id] = stop;
-    m_transfers.insert(m_transfers.begin(), std::move(row));
+    m_transfers.insert(m_transfers.begin(), row);
     emit transfersChanged();
     setIsTransferDrawerExpanded(true);
     return stop.get_token();
@@ -96,6 +94,39 @@ void AppState::endTransfer(const Uuid& rowID)
     m_activeTransferTasks.erase(rowID);
 }
 
+QCoro::Task<> AppState::superviseTransfer(Uuid rowID, TransferClock::time_point started,
+                                          std::optional<PaneSide> reloaded, QCoro::Task<std::int64_t> steps)
+{
+    QPointer<AppState> self(this);
+    std::optional<std::int64_t> moved;
+    try {
+        moved = co_await std::move(steps);
+    } catch (const OperationCancelled&) {
+        if (self) {
+            updateTransfer(rowID, &TransferRules::applyCancellation);
+        }
+    } catch (const std::exception& error) {
+        if (self) {
+            updateTransfer(rowID, [&](TransferItem& row) { TransferRules::applyFailure(row, error.what()); });
+        }
+    }
+    // A workspace that is gone has told its transfers to stop; nothing is left to show.
+    if (!self) {
+        co_return;
+    }
+    if (moved) {
+        updateTransfer(rowID,
+                       [&](TransferItem& row) { TransferRules::applyCompletion(row, *moved, secondsSince(started)); });
+        if (reloaded) {
+            co_await refreshPane(*reloaded);
+            if (!self) {
+                co_return;
+            }
+        }
+    }
+    endTransfer(rowID);
+}
+
 void AppState::transferItem(const StorageItem& item, PaneSide from, PaneSide to)
 {
     if (item.isDirectory() || item.isParentDirectory()) {
@@ -107,69 +138,44 @@ void AppState::transferItem(const StorageItem& item, PaneSide from, PaneSide to)
         return;
     }
     auto destinationPath = folderJoin(pane(to).currentPath(), item.name());
-    auto row = TransferRules::newRow(
+    const auto row = TransferRules::newRow(
         item.name(), source->name + ":" + item.path(), target->name + ":" + destinationPath,
         TransferRules::direction(source->storageProtocol, target->storageProtocol), item.size(), Date::now());
-    const auto rowID = row.id;
-    auto stop = beginTransfer(std::move(row));
+    auto stop = beginTransfer(row);
     // The task runs on by itself; its row and its stop handle are its handles.
-    runPaneCopy(*source, *target, item, rowID, std::move(destinationPath), to, std::move(stop));
+    const auto started = TransferClock::now();
+    superviseTransfer(
+        row.id, started, to,
+        copyBetweenPanes(*source, *target, item, row.id, std::move(destinationPath), started, std::move(stop)));
 }
 
-QCoro::Task<> AppState::runPaneCopy(ConnectionBookmark source, ConnectionBookmark target, StorageItem item, Uuid rowID,
-                                    std::string destinationPath, PaneSide to, std::stop_token stop)
+QCoro::Task<std::int64_t> AppState::copyBetweenPanes(ConnectionBookmark source, ConnectionBookmark target,
+                                                     StorageItem item, Uuid rowID, std::string destinationPath,
+                                                     TransferClock::time_point started, std::stop_token stop)
 {
     QPointer<AppState> self(this);
-    const auto started = Clock::now();
-    bool completed = false;
-    try {
-        // Fresh clients: a transfer never shares one with a pane listing.
-        auto fetch = [factory = m_clientFactory, keychain = &m_keychain, source, target, path = item.path(),
-                      stop]() -> Downloaded {
-            const auto sourceClient = factory(source, *keychain);
-            auto targetClient = factory(target, *keychain);
-            auto data = sourceClient->download(path, stop);
-            return Downloaded{std::move(targetClient), std::move(data)};
-        };
-        auto downloaded = co_await runInBackground(m_transferPool, std::move(fetch));
-        if (!self) {
-            co_return;
-        }
-        throwIfStopped(stop);
-        const auto bytes = signedSize(downloaded.data.size());
-        updateTransfer(rowID,
-                       [&](TransferItem& row) { TransferRules::applyHalfway(row, bytes, secondsSince(started)); });
-
-        // The bytes move into the upload: the object is held in memory once.
-        auto send = [client = std::move(downloaded.target), data = std::move(downloaded.data), path = destinationPath,
-                     contentType = item.contentType(), stop] { client->upload(data, path, contentType, stop); };
-        co_await runInBackground(m_transferPool, std::move(send));
-        if (!self) {
-            co_return;
-        }
-        throwIfStopped(stop);
-        updateTransfer(rowID,
-                       [&](TransferItem& row) { TransferRules::applyCompletion(row, bytes, secondsSince(started)); });
-        completed = true;
-    } catch (const OperationCancelled&) {
-        if (self) {
-            updateTransfer(rowID, &TransferRules::applyCancellation);
-        }
-    } catch (const std::exception& error) {
-        if (self) {
-            updateTransfer(rowID, [&](TransferItem& row) { TransferRules::applyFailure(row, error.what()); });
-        }
-    }
+    // Fresh clients: a transfer never shares one with a pane listing.
+    auto fetch = [factory = m_clientFactory, keychain = &m_keychain, source, target, path = item.path(),
+                  stop]() -> Downloaded {
+        const auto sourceClient = factory(source, *keychain);
+        auto targetClient = factory(target, *keychain);
+        auto data = sourceClient->download(path, stop);
+        return Downloaded{std::move(targetClient), std::move(data)};
+    };
+    auto downloaded = co_await runInBackground(m_transferPool, std::move(fetch));
     if (!self) {
-        co_return;
+        co_return 0;
     }
-    if (completed) {
-        co_await refreshPane(to);
-        if (!self) {
-            co_return;
-        }
-    }
-    endTransfer(rowID);
+    throwIfStopped(stop);
+    const auto bytes = signedSize(downloaded.data.size());
+    updateTransfer(rowID, [&](TransferItem& row) { TransferRules::applyHalfway(row, bytes, secondsSince(started)); });
+
+    // The bytes move into the upload: the object is held in memory once.
+    auto send = [client = std::move(downloaded.target), data = std::move(downloaded.data), path = destinationPath,
+                 contentType = item.contentType(), stop] { client->upload(data, path, contentType, stop); };
+    co_await runInBackground(m_transferPool, std::move(send));
+    throwIfStopped(stop);
+    co_return bytes;
 }
 
 void AppState::uploadLocalFile(const fs::path& fileURL, PaneSide to)
@@ -185,61 +191,33 @@ void AppState::uploadLocalFile(const fs::path& fileURL, PaneSide to)
     std::error_code error;
     const auto size = fs::file_size(fileURL, error);
     const std::int64_t totalBytes = error ? 1 : signedSize(static_cast<std::size_t>(size));
-    auto row = TransferRules::newRow(std::move(fileName), fileURL.string(), target->name + ":" + destinationPath,
-                                     TransferDirection::upload, totalBytes, Date::now());
-    const auto rowID = row.id;
-    auto stop = beginTransfer(std::move(row));
-    runLocalUpload(*target, fileURL, rowID, std::move(destinationPath), to, std::move(stop));
+    const auto row = TransferRules::newRow(std::move(fileName), fileURL.string(), target->name + ":" + destinationPath,
+                                           TransferDirection::upload, totalBytes, Date::now());
+    auto stop = beginTransfer(row);
+    superviseTransfer(row.id, TransferClock::now(), to,
+                      uploadFile(*target, fileURL, std::move(destinationPath), std::move(stop)));
 }
 
-QCoro::Task<> AppState::runLocalUpload(ConnectionBookmark target, fs::path fileURL, Uuid rowID,
-                                       std::string destinationPath, PaneSide to, std::stop_token stop)
+QCoro::Task<std::int64_t> AppState::uploadFile(ConnectionBookmark target, fs::path fileURL, std::string destinationPath,
+                                               std::stop_token stop)
 {
     QPointer<AppState> self(this);
-    const auto started = Clock::now();
-    bool completed = false;
-    try {
-        auto read = [fileURL, stop] {
-            const LocalFile file(fileURL);
-            return file.folder.download(file.path, stop);
-        };
-        auto data = co_await runInBackground(m_transferPool, std::move(read));
-        if (!self) {
-            co_return;
-        }
-        throwIfStopped(stop);
-        const auto bytes = signedSize(data.size());
-        auto send = [factory = m_clientFactory, keychain = &m_keychain, target, data = std::move(data),
-                     path = destinationPath,
-                     stop] { factory(target, *keychain)->upload(data, path, std::nullopt, stop); };
-        co_await runInBackground(m_transferPool, std::move(send));
-        if (!self) {
-            co_return;
-        }
-        // No cancellation check here: an upload that finished is reported
-        // as completed, even when a stop came too late to stop it.
-        updateTransfer(rowID,
-                       [&](TransferItem& row) { TransferRules::applyCompletion(row, bytes, secondsSince(started)); });
-        completed = true;
-    } catch (const OperationCancelled&) {
-        if (self) {
-            updateTransfer(rowID, &TransferRules::applyCancellation);
-        }
-    } catch (const std::exception& error) {
-        if (self) {
-            updateTransfer(rowID, [&](TransferItem& row) { TransferRules::applyFailure(row, error.what()); });
-        }
-    }
+    auto read = [fileURL, stop] {
+        const LocalFile file(fileURL);
+        return file.folder.download(file.path, stop);
+    };
+    auto data = co_await runInBackground(m_transferPool, std::move(read));
     if (!self) {
-        co_return;
+        co_return 0;
     }
-    if (completed) {
-        co_await refreshPane(to);
-        if (!self) {
-            co_return;
-        }
-    }
-    endTransfer(rowID);
+    throwIfStopped(stop);
+    const auto bytes = signedSize(data.size());
+    auto send = [factory = m_clientFactory, keychain = &m_keychain, target, data = std::move(data),
+                 path = destinationPath, stop] { factory(target, *keychain)->upload(data, path, std::nullopt, stop); };
+    co_await runInBackground(m_transferPool, std::move(send));
+    // No cancellation check here: an upload that finished is reported as
+    // completed, even when a stop came too late to stop it.
+    co_return bytes;
 }
 
 void AppState::downloadItem(const StorageItem& item, PaneSide from, const fs::path& saveTo)
@@ -251,52 +229,34 @@ void AppState::downloadItem(const StorageItem& item, PaneSide from, const fs::pa
     if (!source) {
         return;
     }
-    auto row = TransferRules::newRow(item.name(), source->name + ":" + item.path(), saveTo.string(),
-                                     TransferDirection::download, item.size(), Date::now());
-    const auto rowID = row.id;
-    auto stop = beginTransfer(std::move(row));
-    runDownload(*source, item, saveTo, rowID, std::move(stop));
+    const auto row = TransferRules::newRow(item.name(), source->name + ":" + item.path(), saveTo.string(),
+                                           TransferDirection::download, item.size(), Date::now());
+    auto stop = beginTransfer(row);
+    // Nothing is reloaded: the save location is no pane's folder.
+    superviseTransfer(row.id, TransferClock::now(), std::nullopt, saveDownload(*source, item, saveTo, std::move(stop)));
 }
 
-QCoro::Task<> AppState::runDownload(ConnectionBookmark source, StorageItem item, fs::path saveTo, Uuid rowID,
-                                    std::stop_token stop)
+QCoro::Task<std::int64_t> AppState::saveDownload(ConnectionBookmark source, StorageItem item, fs::path saveTo,
+                                                 std::stop_token stop)
 {
     QPointer<AppState> self(this);
-    const auto started = Clock::now();
-    try {
-        auto fetch = [factory = m_clientFactory, keychain = &m_keychain, source, path = item.path(), stop] {
-            return factory(source, *keychain)->download(path, stop);
-        };
-        auto data = co_await runInBackground(m_transferPool, std::move(fetch));
-        if (!self) {
-            co_return;
-        }
-        throwIfStopped(stop);
-        const auto bytes = signedSize(data.size());
-        // Written aside and renamed into place: a stop or a failure while
-        // writing leaves whatever was at the save location untouched.
-        auto save = [saveTo, data = std::move(data), stop] {
-            const LocalFile file(saveTo);
-            file.folder.upload(data, file.path, std::nullopt, stop);
-        };
-        co_await runInBackground(m_transferPool, std::move(save));
-        if (!self) {
-            co_return;
-        }
-        updateTransfer(rowID,
-                       [&](TransferItem& row) { TransferRules::applyCompletion(row, bytes, secondsSince(started)); });
-    } catch (const OperationCancelled&) {
-        if (self) {
-            updateTransfer(rowID, &TransferRules::applyCancellation);
-        }
-    } catch (const std::exception& error) {
-        if (self) {
-            updateTransfer(rowID, [&](TransferItem& row) { TransferRules::applyFailure(row, error.what()); });
-        }
+    auto fetch = [factory = m_clientFactory, keychain = &m_keychain, source, path = item.path(), stop] {
+        return factory(source, *keychain)->download(path, stop);
+    };
+    auto data = co_await runInBackground(m_transferPool, std::move(fetch));
+    if (!self) {
+        co_return 0;
     }
-    if (self) {
-        endTransfer(rowID);
-    }
+    throwIfStopped(stop);
+    const auto bytes = signedSize(data.size());
+    // Written aside and renamed into place: a stop or a failure while writing
+    // leaves whatever was at the save location untouched.
+    auto save = [saveTo, data = std::move(data), stop] {
+        const LocalFile file(saveTo);
+        file.folder.upload(data, file.path, std::nullopt, stop);
+    };
+    co_await runInBackground(m_transferPool, std::move(save));
+    co_return bytes;
 }
 
 void AppState::cancelTransfer(const Uuid& id)

@@ -214,6 +214,22 @@ TEST_F(AppStateTransfers, CancellingMarksTheRowAtOnceStopsTheRequestAndReloadsNo
     }
 }
 
+TEST_F(AppStateTransfers, ClosingTheWorkspaceStopsItsTransfersAndTheirTasksEndQuietly)
+{
+    gateOf(disk).hold(Operation::upload);
+    state->transferItem(putDemo("/uploading.txt", "u"), PaneSide::left, PaneSide::right);
+    ASSERT_TRUE(waitForCalls(gateOf(disk), Operation::upload, 1));
+    gateOf(demo).hold(Operation::download);
+    state->transferItem(putDemo("/downloading.txt", "d"), PaneSide::left, PaneSide::right);
+    ASSERT_TRUE(waitForCalls(gateOf(demo), Operation::download, 1));
+
+    state.reset(); // waits for the workers, which the stop requests end
+    EXPECT_EQ(gateOf(disk).stopped(Operation::upload), 1);
+    EXPECT_EQ(gateOf(demo).stopped(Operation::download), 1);
+    QTest::qWait(50); // the tasks resume and find no workspace
+    EXPECT_EQ(test::entriesOf(diskRoot.path()), std::vector<std::string>{});
+}
+
 TEST_F(AppStateTransfers, CancellingAFinishedRowMarksItAndAnUnknownIdChangesNothing)
 {
     state->transferItem(putDemo("/done.txt", "d"), PaneSide::left, PaneSide::right);
