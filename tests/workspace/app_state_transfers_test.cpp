@@ -390,14 +390,29 @@ TEST_F(AppStateTransfers, ACancelledOrFailedDownloadLeavesTheSaveLocationAsItWas
 {
     const auto item = putDemo("/big.bin", std::string(64 * 1024, 'b'));
     const auto saveTo = saveFolder.write("big.bin", "old");
-
     gateOf(demo).hold(Operation::download);
     state->downloadItem(item, PaneSide::left, saveTo);
     const auto cancelled = newest().id;
-    ASSERT_TRUE(waitForCalls(gateOf(demo), Operation::download, 1));
+    state->downloadItem(item, PaneSide::left, saveTo);
+    const auto diskFull = newest().id;
+    ASSERT_TRUE(waitForCalls(gateOf(demo), Operation::download, 2));
     state->cancelTransfer(cancelled);
     ASSERT_TRUE(waitForStops(gateOf(demo), Operation::download, 1));
+
+    // The file size limit fails the write part-way, as a full disk does.
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     gateOf(demo).release();
+    const bool ended = waitForStatus(diskFull, TransferStatus::failed);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    ASSERT_TRUE(ended);
+    const auto message = rowOf(diskFull)->errorMessage.value_or("");
+    EXPECT_NE(message.find(saveTo.string()), std::string::npos) << message;
 
     // A folder in the way: the rename fails and the message names the place.
     const auto blocked = saveFolder.path() / "folder";
@@ -411,34 +426,6 @@ TEST_F(AppStateTransfers, ACancelledOrFailedDownloadLeavesTheSaveLocationAsItWas
     EXPECT_EQ(saveFolder.read("big.bin"), "old");
     EXPECT_EQ(entriesOf(saveFolder.path()), (std::vector<std::string>{"big.bin", "folder"}));
     EXPECT_EQ(entriesOf(blocked), std::vector<std::string>{"inside"});
-}
-
-TEST_F(AppStateTransfers, ADiskThatFillsUpMidWriteLeavesTheOldFileWhole)
-{
-    const auto item = putDemo("/big.bin", std::string(64 * 1024, 'b'));
-    const auto saveTo = saveFolder.write("big.bin", "old");
-    gateOf(demo).hold(Operation::download);
-    state->downloadItem(item, PaneSide::left, saveTo);
-    const auto id = newest().id;
-    ASSERT_TRUE(waitForCalls(gateOf(demo), Operation::download, 1));
-
-    // The file size limit fails the write part-way, as a full disk does.
-    rlimit previous{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = previous;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    gateOf(demo).release();
-    const bool ended = waitForStatus(id, TransferStatus::failed);
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
-
-    ASSERT_TRUE(ended);
-    const auto message = rowOf(id)->errorMessage.value_or("");
-    EXPECT_NE(message.find(saveTo.string()), std::string::npos) << message;
-    EXPECT_EQ(saveFolder.read("big.bin"), "old");
-    EXPECT_EQ(entriesOf(saveFolder.path()), std::vector<std::string>{"big.bin"});
 }
 
 } // namespace
