@@ -152,6 +152,9 @@ void writeAll(int fd, const ByteBuffer& data, const fs::path& shown, const std::
             }
             throwSystemError("cannot write file", shown, errno);
         }
+        // Starts writing the piece to disk now rather than all of it at the
+        // final fsync, so the disk works while the rest is still copied.
+        ::sync_file_range(fd, static_cast<off_t>(written), result, SYNC_FILE_RANGE_WRITE);
         written += static_cast<std::size_t>(result);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -101,6 +102,51 @@ public:
     // target bookmark; returns the copies made. Never deletes.
     QCoro::Task<std::int64_t> executeBatchPreset(BatchTransferPreset preset);
     // End of folder sync and batch runs.
+
+    // Transfers and file operations ------------------------------------------
+    // A transfer operation returns once its row is first in transfers and its
+    // work has started; the outcome shows only in the row. A folder or the
+    // ".." row, or a pane without a bookmark, starts nothing.
+    void transferItem(const StorageItem& item, PaneSide from, PaneSide to);
+    void uploadLocalFile(const std::filesystem::path& fileURL, PaneSide to);
+    // Writes the file atomically: an existing one stays whole until the new
+    // content is complete, and a failed or cancelled download leaves none.
+    void downloadItem(const StorageItem& item, PaneSide from, const std::filesystem::path& saveTo);
+    // The row turns cancelled at once; its running request is told to stop.
+    void cancelTransfer(const Uuid& id);
+    // Drops the completed and cancelled rows; the others keep their order.
+    void clearCompletedTransfers();
+    // Neither fails: an error lands in the pane's errorMessage, success
+    // reloads the pane.
+    QCoro::Task<> createFolder(std::string named, PaneSide side);
+    QCoro::Task<> deleteItem(StorageItem item, PaneSide side);
+    // Throws StorageClientError, or the client's own error unchanged.
+    QCoro::Task<std::string> generatePresignedURL(StorageItem item, PaneSide side, std::int64_t expiresIn);
+
+private:
+    using TransferClock = std::chrono::steady_clock;
+    // The steps of each kind of transfer: they move the bytes and give their
+    // count, or throw the stop or failure that ended them.
+    QCoro::Task<std::int64_t> copyBetweenPanes(ConnectionBookmark source, ConnectionBookmark target, StorageItem item,
+                                               Uuid rowID, std::string destinationPath,
+                                               TransferClock::time_point started, std::stop_token stop);
+    QCoro::Task<std::int64_t> uploadFile(ConnectionBookmark target, std::filesystem::path fileURL,
+                                         std::string destinationPath, std::stop_token stop);
+    QCoro::Task<std::int64_t> saveDownload(ConnectionBookmark source, StorageItem item, std::filesystem::path saveTo,
+                                           std::stop_token stop);
+    // Awaits a transfer's steps and writes their outcome into its row; a
+    // completed transfer into a pane then reloads that pane.
+    QCoro::Task<> superviseTransfer(Uuid rowID, TransferClock::time_point started, std::optional<PaneSide> reloaded,
+                                    QCoro::Task<std::int64_t> steps);
+    // Puts the row first, opens the drawer and registers the row's stop
+    // handle, before its task can suspend.
+    std::stop_token beginTransfer(const TransferItem& row);
+    // Rows move while transfers run: each change finds its row again by id.
+    void updateTransfer(const Uuid& rowID, const std::function<void(TransferItem&)>& change);
+    void endTransfer(const Uuid& rowID);
+    QCoro::Task<> changeFolder(ConnectionBookmark bookmark, PaneSide side,
+                               std::function<void(const StorageClient&)> change);
+    // ------------------------------------------------------------------------
 
 signals:
     void bookmarksChanged();

@@ -10,6 +10,7 @@
 #include "storage/operation_cancelled.hpp"
 #include "storage/storage_client_error.hpp"
 #include "workspace/background_call.hpp"
+#include "workspace/folder_join.hpp"
 
 namespace quillmark {
 
@@ -26,14 +27,6 @@ constexpr const char* cutTargetMirrorRefusal =
     "its extra files cannot all be found.";
 constexpr const char* stalePlanRefusal =
     "The panes no longer show the folders this comparison was made for. Compare them again before syncing.";
-
-std::string folderBase(std::string path)
-{
-    if (!path.ends_with('/')) {
-        path += '/';
-    }
-    return path;
-}
 
 // One file from one client to another; the whole object is held in memory.
 struct FileCopy {
@@ -131,7 +124,7 @@ QCoro::Task<std::int64_t> AppState::executeSyncDiff(FolderSyncEngine::DiffSummar
     }
     const auto sourceClient = makeClient(*source);
     const auto targetClient = makeClient(*target);
-    const std::string base = folderBase(m_rightPane->currentPath());
+    const std::string folder = m_rightPane->currentPath(); // read once, before the first copy
     const auto stop = m_syncStop.get_token();
     QPointer<AppState> self(this);
 
@@ -142,7 +135,7 @@ QCoro::Task<std::int64_t> AppState::executeSyncDiff(FolderSyncEngine::DiffSummar
             FileCopy copy{sourceClient,
                           entry.sourceItem()->path(),
                           targetClient,
-                          base + entry.relativePath(),
+                          folderJoin(folder, entry.relativePath()),
                           entry.sourceItem()->contentType(),
                           stop};
             co_await runInBackground(m_transferPool, std::move(copy));
@@ -184,7 +177,6 @@ QCoro::Task<std::int64_t> AppState::executeBatchPreset(BatchTransferPreset prese
     std::copy_if(items.begin(), items.end(), std::back_inserter(files),
                  [](const StorageItem& item) { return !item.isDirectory(); });
 
-    const std::string base = folderBase(preset.targetPath);
     std::int64_t count = 0;
     for (const auto& targetID : preset.targetBookmarkIDs) {
         const auto target = bookmark(targetID);
@@ -194,7 +186,8 @@ QCoro::Task<std::int64_t> AppState::executeBatchPreset(BatchTransferPreset prese
         const auto targetClient = makeClient(*target);
         // Each target gets its own download of every file.
         for (const auto& file : files) {
-            FileCopy copy{sourceClient, file.path(), targetClient, base + file.name(), file.contentType(), stop};
+            FileCopy copy{sourceClient,       file.path(), targetClient, folderJoin(preset.targetPath, file.name()),
+                          file.contentType(), stop};
             co_await runInBackground(m_transferPool, std::move(copy));
             if (!self) {
                 throw OperationCancelled();

@@ -1,0 +1,99 @@
+#include "workspace/app_state.hpp"
+
+#include <utility>
+
+#include <QPointer>
+
+#include "storage/storage_client_error.hpp"
+#include "workspace/background_call.hpp"
+#include "workspace/folder_join.hpp"
+
+namespace quillmark {
+
+namespace {
+
+// Only "/" and space are trimmed; tabs and newlines stay part of the name.
+std::string trimmedFolderName(const std::string& name)
+{
+    constexpr const char* trimmed = "/ ";
+    const auto first = name.find_first_not_of(trimmed);
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = name.find_last_not_of(trimmed);
+    return name.substr(first, last - first + 1);
+}
+
+} // namespace
+
+QCoro::Task<> AppState::createFolder(std::string named, PaneSide side)
+{
+    const auto name = trimmedFolderName(named);
+    if (name.empty()) {
+        co_return;
+    }
+    const auto selected = bookmark(pane(side).selectedBookmarkID());
+    if (!selected) {
+        co_return;
+    }
+    // Slashes inside the name stay: "a/b" makes a nested folder.
+    auto folderPath = folderJoin(pane(side).currentPath(), name) + "/";
+    auto create = [folderPath = std::move(folderPath)](const StorageClient& client) {
+        client.createDirectory(folderPath, {});
+    };
+    co_await changeFolder(*selected, side, std::move(create));
+}
+
+QCoro::Task<> AppState::deleteItem(StorageItem item, PaneSide side)
+{
+    if (item.isParentDirectory()) {
+        co_return;
+    }
+    const auto selected = bookmark(pane(side).selectedBookmarkID());
+    if (!selected) {
+        co_return;
+    }
+    // A folder is passed on as well; what deleting it means is the backend's matter.
+    auto remove = [path = item.path()](const StorageClient& client) { client.deletePath(path, {}); };
+    co_await changeFolder(*selected, side, std::move(remove));
+}
+
+QCoro::Task<> AppState::changeFolder(ConnectionBookmark bookmark, PaneSide side,
+                                     std::function<void(const StorageClient&)> change)
+{
+    QPointer<AppState> self(this);
+    auto work = [factory = m_clientFactory, keychain = &m_keychain, bookmark = std::move(bookmark),
+                 change = std::move(change)] { change(*factory(bookmark, *keychain)); };
+    std::optional<std::string> failure;
+    try {
+        co_await runInBackground(m_transferPool, std::move(work));
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        // The listed items stay; the next load of the pane clears the text.
+        pane(side).setErrorMessage(std::move(failure));
+        co_return;
+    }
+    co_await refreshPane(side);
+}
+
+QCoro::Task<std::string> AppState::generatePresignedURL(StorageItem item, PaneSide side, std::int64_t expiresIn)
+{
+    // The row check comes first, whatever the pane holds.
+    if (item.isParentDirectory()) {
+        throw StorageClientError::unsupportedOperation("Cannot generate a presigned URL for the parent directory.");
+    }
+    const auto selected = bookmark(pane(side).selectedBookmarkID());
+    if (!selected) {
+        throw StorageClientError::connectionFailed("No active connection in pane.");
+    }
+    auto presign = [factory = m_clientFactory, keychain = &m_keychain, bookmark = *selected, path = item.path(),
+                    expiresIn] { return factory(bookmark, *keychain)->generatePresignedURL(path, expiresIn, {}); };
+    co_return co_await runInBackground(m_transferPool, std::move(presign));
+}
+
+} // namespace quillmark

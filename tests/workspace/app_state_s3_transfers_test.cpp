@@ -1,0 +1,189 @@
+#include "workspace/app_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QCoroTask>
+
+#include "network/http_transport.hpp"
+#include "network/s3_client.hpp"
+#include "storage/demo_sandbox_store.hpp"
+#include "support/error_of.hpp"
+#include "support/qt/gated_workspace.hpp"
+#include "support/services.hpp"
+
+// Transfers and file operations through the real client factory, with the
+// S3 server of tests/services and its secret in the Secret Service. Each test
+// works in a folder of its own on the server and in a demo profile of its own.
+
+namespace quillmark {
+namespace {
+
+using test::bytesOf;
+using test::lists;
+using test::textOf;
+
+const StorageItem& itemNamed(const PaneState& pane, const std::string& name)
+{
+    const auto found = std::find_if(pane.items().begin(), pane.items().end(),
+                                    [&](const StorageItem& item) { return item.name() == name; });
+    if (found == pane.items().end()) {
+        throw std::runtime_error(name + " is not listed");
+    }
+    return *found;
+}
+
+class AppStateS3 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QM_REQUIRE_SERVICE("QM_S3_ENDPOINT");
+        QM_REQUIRE_SERVICE("DBUS_SESSION_BUS_ADDRESS");
+        s3 = test::bookmarkOf("S3 server", StorageProtocol::minIO);
+        s3.endpoint = test::environment("QM_S3_ENDPOINT");
+        s3.bucket = "test-bucket";
+        s3.usePathStyle = true;
+        s3.accessKeyOrUsername = "S3RVER";
+        disk = test::bookmarkOf("Disk", StorageProtocol::local);
+        disk.endpoint = diskRoot.path().string();
+        demo = test::bookmarkOf("Demo", StorageProtocol::demoSandbox);
+        demo.sandboxProfileKey = "transfers-" + Uuid::generate().uuidString();
+        keychain.saveSecret("S3RVER", s3.id);
+
+        Json array = Json::array();
+        for (const auto* bookmark : {&s3, &disk, &demo}) {
+            array.push_back(bookmark->toJson(JsonDateEncoding::secondsSinceReferenceDate));
+        }
+        defaults.settings().setValue(AppState::bookmarksKey, QByteArray::fromStdString(array.dump()));
+        state = std::make_unique<AppState>(keychain, defaults.settings());
+        state->leftPane().setCurrentPath(folder);
+    }
+    void TearDown() override
+    {
+        state.reset();
+        keychain.deleteSecret(s3.id);
+    }
+
+    // Copies one item and waits until the target pane shows it.
+    void copy(const StorageItem& item, PaneSide from, PaneSide to, TransferDirection direction)
+    {
+        state->transferItem(item, from, to);
+        const auto row = state->transfers().front();
+        EXPECT_EQ(row.direction, direction) << item.name();
+        ASSERT_TRUE(test::waitForCopyShown(*state, row.id, to, item.name()))
+            << test::rowOf(*state, row.id)->errorMessage.value_or("");
+        EXPECT_EQ(test::rowOf(*state, row.id)->transferredBytes, std::max<std::int64_t>(item.size(), 1));
+    }
+
+    const KeychainService keychain{"com.quillmark.tests." + Uuid::generate().uuidString()};
+    test::TemporarySettings defaults;
+    test::TemporaryFolder diskRoot;
+    test::TemporaryFolder saveFolder;
+    const std::string folder = "/qm-" + Uuid::generate().uuidString() + "/";
+    ConnectionBookmark s3;
+    ConnectionBookmark disk;
+    ConnectionBookmark demo;
+    std::unique_ptr<AppState> state;
+    // Sets up and checks the server's side directly.
+    std::unique_ptr<S3Client> server;
+
+    const S3Client& direct()
+    {
+        if (!server) {
+            server = std::make_unique<S3Client>(s3, "S3RVER");
+        }
+        return *server;
+    }
+};
+
+std::string binaryContent(std::size_t size)
+{
+    std::string content(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        content[i] = static_cast<char>((i * 131) % 251);
+    }
+    return content;
+}
+
+TEST_F(AppStateS3, CopiesGoBetweenTheServerAndALocalFolderBothWays)
+{
+    const auto upContent = binaryContent(300 * 1024);
+    diskRoot.write("up.bin", upContent);
+    QCoro::waitFor(state->refreshPane(PaneSide::right));
+    copy(itemNamed(state->rightPane(), "up.bin"), PaneSide::right, PaneSide::left, TransferDirection::upload);
+    EXPECT_EQ(textOf(direct().download(folder + "up.bin", {})), upContent);
+
+    direct().upload(bytesOf("from the server"), folder + "down.txt", "text/plain", {});
+    QCoro::waitFor(state->refreshPane(PaneSide::left));
+    copy(itemNamed(state->leftPane(), "down.txt"), PaneSide::left, PaneSide::right, TransferDirection::download);
+    EXPECT_EQ(diskRoot.read("down.txt"), "from the server");
+}
+
+TEST_F(AppStateS3, CopiesGoBetweenTheServerAndTheDemoSandboxBothWays)
+{
+    state->rightPane().setSelectedBookmarkID(demo.id);
+    DemoSandboxStore::shared().upload(*demo.sandboxProfileKey, "/demo.txt", bytesOf("from the demo"));
+    QCoro::waitFor(state->refreshPane(PaneSide::right));
+    copy(itemNamed(state->rightPane(), "demo.txt"), PaneSide::right, PaneSide::left, TransferDirection::serverToServer);
+    EXPECT_EQ(textOf(direct().download(folder + "demo.txt", {})), "from the demo");
+
+    direct().upload(bytesOf("to the demo"), folder + "s3.txt", std::nullopt, {});
+    QCoro::waitFor(state->refreshPane(PaneSide::left));
+    copy(itemNamed(state->leftPane(), "s3.txt"), PaneSide::left, PaneSide::right, TransferDirection::serverToServer);
+    EXPECT_EQ(textOf(DemoSandboxStore::shared().download(*demo.sandboxProfileKey, "/s3.txt")), "to the demo");
+}
+
+TEST_F(AppStateS3, ALocalFileGoesUpAndAnObjectComesDownToASaveLocation)
+{
+    const auto file = saveFolder.write("notes.md", "# notes\n");
+    state->uploadLocalFile(file, PaneSide::left);
+    const auto upload = state->transfers().front().id;
+    ASSERT_TRUE(test::waitForCopyShown(*state, upload, PaneSide::left, "notes.md"));
+    EXPECT_EQ(textOf(direct().download(folder + "notes.md", {})), "# notes\n");
+
+    const auto saveTo = saveFolder.write("saved.md", "old");
+    state->downloadItem(itemNamed(state->leftPane(), "notes.md"), PaneSide::left, saveTo);
+    const auto download = state->transfers().front().id;
+    ASSERT_TRUE(test::waitForStatus(*state, download, TransferStatus::completed));
+    EXPECT_EQ(saveFolder.read("saved.md"), "# notes\n");
+    EXPECT_EQ(test::entriesOf(saveFolder.path()), (std::vector<std::string>{"notes.md", "saved.md"}));
+}
+
+TEST_F(AppStateS3, AServerRefusalShowsOnTheRowInTheClientsOwnWords)
+{
+    const StorageItem missing(std::nullopt, "missing.txt", folder + "missing.txt", false, false, 5, std::nullopt,
+                              std::nullopt, std::nullopt);
+    const std::string expected = test::errorOf([&] { direct().download(missing.path(), {}); }).what();
+    state->transferItem(missing, PaneSide::left, PaneSide::right);
+    const auto id = state->transfers().front().id;
+    ASSERT_TRUE(test::waitForStatus(*state, id, TransferStatus::failed));
+    EXPECT_EQ(test::rowOf(*state, id)->errorMessage, expected);
+    EXPECT_FALSE(std::filesystem::exists(diskRoot.path() / "missing.txt"));
+}
+
+TEST_F(AppStateS3, FoldersAreMadeAndItemsDeletedAndLinksWorkOnTheServer)
+{
+    QCoro::waitFor(state->createFolder(" Reports/ ", PaneSide::left));
+    EXPECT_EQ(state->leftPane().errorMessage(), std::nullopt);
+    ASSERT_TRUE(lists(state->leftPane(), "Reports"));
+    EXPECT_TRUE(itemNamed(state->leftPane(), "Reports").isDirectory());
+
+    direct().upload(bytesOf("linked"), folder + "linked.txt", std::nullopt, {});
+    QCoro::waitFor(state->refreshPane(PaneSide::left));
+    const auto linked = itemNamed(state->leftPane(), "linked.txt");
+    const auto [link, failure] =
+        QCoro::waitFor(test::settled(state->generatePresignedURL(linked, PaneSide::left, 600)));
+    ASSERT_EQ(failure, "");
+    HttpRequest get;
+    get.url = link;
+    const auto response = HttpTransport::perform(get, {});
+    EXPECT_EQ(response.statusCode, 200) << link;
+    EXPECT_EQ(textOf(response.body), "linked");
+
+    QCoro::waitFor(state->deleteItem(linked, PaneSide::left));
+    EXPECT_EQ(state->leftPane().errorMessage(), std::nullopt);
+    EXPECT_FALSE(lists(state->leftPane(), "linked.txt"));
+    EXPECT_TRUE(lists(state->leftPane(), "Reports"));
+}
+
+} // namespace
+} // namespace quillmark
