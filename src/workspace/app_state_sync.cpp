@@ -132,12 +132,12 @@ QCoro::Task<std::int64_t> AppState::executeSyncDiff(FolderSyncEngine::DiffSummar
     for (const auto& entry : summary.entries) {
         const auto action = entry.action();
         if ((action == SyncAction::uploadNew || action == SyncAction::updateTarget) && entry.sourceItem()) {
-            FileCopy copy{sourceClient,
-                          entry.sourceItem()->path(),
-                          targetClient,
-                          folderJoin(folder, entry.relativePath()),
-                          entry.sourceItem()->contentType(),
-                          stop};
+            FileCopy copy{.from = sourceClient,
+                          .sourcePath = entry.sourceItem()->path(),
+                          .to = targetClient,
+                          .targetPath = folderJoin(folder, entry.relativePath()),
+                          .contentType = entry.sourceItem()->contentType(),
+                          .stop = stop};
             co_await runInBackground(m_transferPool, std::move(copy));
         } else if (action == SyncAction::deleteTargetOnly && entry.targetItem()) {
             auto remove = [targetClient, path = entry.targetItem()->path(), stop] {
@@ -186,8 +186,12 @@ QCoro::Task<std::int64_t> AppState::executeBatchPreset(BatchTransferPreset prese
         const auto targetClient = makeClient(*target);
         // Each target gets its own download of every file.
         for (const auto& file : files) {
-            FileCopy copy{sourceClient,       file.path(), targetClient, folderJoin(preset.targetPath, file.name()),
-                          file.contentType(), stop};
+            FileCopy copy{.from = sourceClient,
+                          .sourcePath = file.path(),
+                          .to = targetClient,
+                          .targetPath = folderJoin(preset.targetPath, file.name()),
+                          .contentType = file.contentType(),
+                          .stop = stop};
             co_await runInBackground(m_transferPool, std::move(copy));
             if (!self) {
                 throw OperationCancelled();
