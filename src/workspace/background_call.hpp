@@ -21,6 +21,10 @@ namespace quillmark {
 //
 // The result travels behind a shared pointer: a large download is never
 // copied on its way back.
+//
+// Pass a named callable (`auto work = [...]{...}; co_await runInBackground(pool,
+// std::move(work));`): g++ 12 destroys a lambda temporary written inside a
+// co_await expression twice.
 template <typename Work>
 auto runInBackground(QThreadPool& pool, Work work) -> QCoro::Task<std::invoke_result_t<Work&>>
 {
