@@ -1,9 +1,42 @@
 #include <cstdio>
+#include <cstdlib>
 
-// The window arrives with the workspace window; until then the program only
-// says so.
-int main()
+#include <QApplication>
+#include <QSettings>
+
+#include "storage/keychain_service.hpp"
+#include "window/dual_pane_workspace_view.hpp"
+#include "window/quillmark_app.hpp"
+
+namespace {
+
+bool hasDisplay()
 {
-    std::puts("Quillmark: the workspace window is not built yet; the storage core and its tests are.");
-    return 0;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0') ||
+           (platform != nullptr && *platform != '\0');
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!hasDisplay()) {
+        std::fputs("Quillmark needs a graphical desktop: neither DISPLAY nor WAYLAND_DISPLAY is set.\n", stderr);
+        return 2;
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmark"));
+    QApplication::setOrganizationName(QStringLiteral("Quillmark"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillmark"));
+    QApplication::setDesktopFileName(QStringLiteral("quillmark"));
+    quillmark::QuillmarkApp::installTranslations();
+
+    // The native store: an INI file under the user's config folder.
+    QSettings settings;
+    quillmark::QuillmarkApp app(settings, quillmark::KeychainService::shared());
+    app.window().show();
+    return application.exec();
 }

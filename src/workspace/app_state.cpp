@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "storage/demo_sandbox_data.hpp"
+#include "storage/error_description.hpp"
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "storage/record_decoding_error.hpp"
@@ -93,15 +94,20 @@ AppState::AppState(const KeychainService& keychain, QSettings& defaults, ClientF
 AppState::~AppState()
 {
     // Running work is told to stop; its results find no workspace to apply to.
+    stopAllWork();
+    m_listingPool.waitForDone();
+    m_transferPool.waitForDone();
+}
+
+void AppState::stopAllWork()
+{
     for (auto& [side, stop] : m_paneLoadTasks) {
         stop.request_stop();
     }
     for (auto& [id, stop] : m_activeTransferTasks) {
         stop.request_stop();
     }
-    m_syncStop.request_stop();
-    m_listingPool.waitForDone();
-    m_transferPool.waitForDone();
+    m_workspaceStop.request_stop();
 }
 
 void AppState::setIsTransferDrawerExpanded(bool expanded)
@@ -344,7 +350,7 @@ QCoro::Task<> AppState::refreshPane(PaneSide side)
         if (!isCurrent()) {
             co_return;
         }
-        paneState.setErrorMessage(std::string(error.what()));
+        paneState.setErrorMessage(errorDescription(error));
         paneState.setHasLoadedOnce(true);
         paneState.setIsLoading(false);
     }

@@ -48,7 +48,14 @@ public:
     // defaults is the user defaults store; it must outlive the workspace.
     AppState(const KeychainService& keychain, QSettings& defaults, ClientFactory clientFactory = {},
              QObject* parent = nullptr);
+    // Stops its work first (see stopAllWork), then waits for the workers.
     ~AppState() override;
+
+    // Tells every running listing, transfer, sync, batch run, folder change
+    // and presigned-link request to stop, without waiting for any of them.
+    // The application calls it on quit so that waiting for the workers
+    // afterwards is short even while a request hangs on a silent server.
+    void stopAllWork();
 
     const std::vector<ConnectionBookmark>& bookmarks() const { return m_bookmarks; }
     const std::vector<BatchTransferPreset>& batchPresets() const { return m_batchPresets; }
@@ -145,7 +152,7 @@ private:
     void updateTransfer(const Uuid& rowID, const std::function<void(TransferItem&)>& change);
     void endTransfer(const Uuid& rowID);
     QCoro::Task<> changeFolder(ConnectionBookmark bookmark, PaneSide side,
-                               std::function<void(const StorageClient&)> change);
+                               std::function<void(const StorageClient&, std::stop_token)> change);
     // ------------------------------------------------------------------------
 
 signals:
@@ -190,8 +197,9 @@ private:
     // that started before (with the old secret) does not cache its client.
     std::unordered_map<Uuid, std::uint64_t> m_clientCacheEpochs;
 
-    // Folder sync and batch runs: their client calls stop when the workspace goes away.
-    std::stop_source m_syncStop;
+    // Sync, batch, folder changes and presigned links: their client calls
+    // stop when the workspace stops its work or goes away.
+    std::stop_source m_workspaceStop;
 
     // Listings never queue behind transfers: each kind of work has its own pool.
     QThreadPool m_listingPool;

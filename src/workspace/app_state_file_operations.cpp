@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include "storage/error_description.hpp"
+#include "storage/operation_cancelled.hpp"
 #include "storage/storage_client_error.hpp"
 #include "workspace/background_call.hpp"
 #include "workspace/folder_join.hpp"
@@ -38,8 +40,8 @@ QCoro::Task<> AppState::createFolder(std::string named, PaneSide side)
     }
     // Slashes inside the name stay: "a/b" makes a nested folder.
     auto folderPath = folderJoin(pane(side).currentPath(), name) + "/";
-    auto create = [folderPath = std::move(folderPath)](const StorageClient& client) {
-        client.createDirectory(folderPath, {});
+    auto create = [folderPath = std::move(folderPath)](const StorageClient& client, std::stop_token stop) {
+        client.createDirectory(folderPath, stop);
     };
     co_await changeFolder(*selected, side, std::move(create));
 }
@@ -54,21 +56,27 @@ QCoro::Task<> AppState::deleteItem(StorageItem item, PaneSide side)
         co_return;
     }
     // A folder is passed on as well; what deleting it means is the backend's matter.
-    auto remove = [path = item.path()](const StorageClient& client) { client.deletePath(path, {}); };
+    auto remove = [path = item.path()](const StorageClient& client, std::stop_token stop) {
+        client.deletePath(path, stop);
+    };
     co_await changeFolder(*selected, side, std::move(remove));
 }
 
 QCoro::Task<> AppState::changeFolder(ConnectionBookmark bookmark, PaneSide side,
-                                     std::function<void(const StorageClient&)> change)
+                                     std::function<void(const StorageClient&, std::stop_token)> change)
 {
     QPointer<AppState> self(this);
     auto work = [factory = m_clientFactory, keychain = &m_keychain, bookmark = std::move(bookmark),
-                 change = std::move(change)] { change(*factory(bookmark, *keychain)); };
+                 change = std::move(change),
+                 stop = m_workspaceStop.get_token()] { change(*factory(bookmark, *keychain), stop); };
     std::optional<std::string> failure;
     try {
         co_await runInBackground(m_transferPool, std::move(work));
+    } catch (const OperationCancelled&) {
+        // Only a closing workspace stops a folder change; nothing is left to show.
+        co_return;
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = errorDescription(error);
     }
     if (!self) {
         co_return;
@@ -92,7 +100,9 @@ QCoro::Task<std::string> AppState::generatePresignedURL(StorageItem item, PaneSi
         throw StorageClientError::connectionFailed("No active connection in pane.");
     }
     auto presign = [factory = m_clientFactory, keychain = &m_keychain, bookmark = *selected, path = item.path(),
-                    expiresIn] { return factory(bookmark, *keychain)->generatePresignedURL(path, expiresIn, {}); };
+                    expiresIn, stop = m_workspaceStop.get_token()] {
+        return factory(bookmark, *keychain)->generatePresignedURL(path, expiresIn, stop);
+    };
     co_return co_await runInBackground(m_transferPool, std::move(presign));
 }
 

@@ -76,7 +76,7 @@ QCoro::Task<FolderSyncEngine::DiffSummary> AppState::computeSyncDiff(bool mirror
     FolderSyncEngine::ComparedFolders folders{*source, m_leftPane->currentPath(), *target, m_rightPane->currentPath()};
     const auto sourceClient = makeClient(*source);
     const auto targetClient = makeClient(*target);
-    const auto stop = m_syncStop.get_token();
+    const auto stop = m_workspaceStop.get_token();
     QPointer<AppState> self(this);
 
     // One after the other: the target is listed once the source has arrived.
@@ -125,7 +125,7 @@ QCoro::Task<std::int64_t> AppState::executeSyncDiff(FolderSyncEngine::DiffSummar
     const auto sourceClient = makeClient(*source);
     const auto targetClient = makeClient(*target);
     const std::string folder = m_rightPane->currentPath(); // read once, before the first copy
-    const auto stop = m_syncStop.get_token();
+    const auto stop = m_workspaceStop.get_token();
     QPointer<AppState> self(this);
 
     std::int64_t count = 0;
@@ -163,7 +163,7 @@ QCoro::Task<std::int64_t> AppState::executeBatchPreset(BatchTransferPreset prese
         throw StorageClientError::connectionFailed("Source bookmark not found.");
     }
     const auto sourceClient = makeClient(*source);
-    const auto stop = m_syncStop.get_token();
+    const auto stop = m_workspaceStop.get_token();
     QPointer<AppState> self(this);
 
     auto listSource = [sourceClient, path = preset.sourcePath, stop] {

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 
+#include "storage/error_description.hpp"
 #include "storage/local_file_provider.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "workspace/background_call.hpp"
@@ -107,7 +108,8 @@ QCoro::Task<> AppState::superviseTransfer(Uuid rowID, TransferClock::time_point 
         }
     } catch (const std::exception& error) {
         if (self) {
-            updateTransfer(rowID, [&](TransferItem& row) { TransferRules::applyFailure(row, error.what()); });
+            updateTransfer(rowID,
+                           [&](TransferItem& row) { TransferRules::applyFailure(row, errorDescription(error)); });
         }
     }
     // A workspace that is gone has told its transfers to stop; nothing is left to show.
