@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "storage/operation_cancelled.hpp"
+#include "storage/storage_client_error.hpp"
 #include "storage/transport_error.hpp"
 #include "support/tiny_http_server.hpp"
 
@@ -133,6 +134,69 @@ TEST(HttpTransport, StreamsTheBodyToAChunkHandlerAndCarriesItsError)
 
     request.onBodyChunk = [](const char*, std::size_t) { throw std::logic_error("parser gave up"); };
     EXPECT_THROW(HttpTransport::perform(request, {}), std::logic_error);
+}
+
+// The answer to a bounded request, or the refusal's text.
+std::string boundedAnswer(const std::string& rawResponse, std::int64_t maxBytes)
+{
+    TinyHttpServer server([&](const TinyHttpServer::Request&, const std::atomic<bool>&) { return rawResponse; });
+    HttpRequest request;
+    request.url = server.url("/object");
+    request.bodyBound = MemoryBound{.name = "object.bin", .maxBytes = maxBytes};
+    try {
+        const auto answer = HttpTransport::perform(request, {});
+        return "read " + std::to_string(answer.body.size());
+    } catch (const StorageClientError& error) {
+        return error.what();
+    }
+}
+
+std::string refusalOf(const std::string& size)
+{
+    return "\u201Cobject.bin\u201D (" + size +
+           ") is larger than the memory available for a transfer (1 KB); Quillmark copies a file whole in memory.";
+}
+
+std::string chunked(const std::string& body)
+{
+    std::string encoded;
+    for (std::size_t at = 0; at < body.size(); at += 1000) {
+        const auto piece = body.substr(at, 1000);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx", piece.size());
+        encoded += std::string(size) + "\r\n" + piece + "\r\n";
+    }
+    return encoded + "0\r\n\r\n";
+}
+
+TEST(HttpTransport, ABoundedBodyIsReadOnlyWhileItFitsAndWhatWasAnnounced)
+{
+    const std::string fits(1000, 'f');
+    const std::string large(5000, 'l');
+    const std::string endless(4'000'000, 'e');
+    const std::string closeDelimited = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    const std::string chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n";
+    struct Case {
+        const char* what;
+        std::string rawResponse;
+        std::string outcome;
+    };
+    for (const auto& [what, rawResponse, outcome] : std::vector<Case>{
+             {"announced and fits", response("200 OK", fits), "read 1000"},
+             // Refused on the header: the body that never comes is not waited for.
+             {"announced too large", "HTTP/1.1 200 OK\r\nContent-Length: 20400000000\r\n\r\n", refusalOf("20.4 GB")},
+             {"unannounced and fits", closeDelimited + fits, "read 1000"},
+             {"unannounced, grows past the bound", chunkedHead + "\r\n" + chunked(large), refusalOf("2 KB")},
+             {"grows past what it announced", chunkedHead + "Content-Length: 10\r\n\r\n" + chunked(fits),
+              refusalOf("1 KB")},
+             {"an error answer is bounded too", response("404 Not Found", large), refusalOf("5 KB")},
+         }) {
+        EXPECT_EQ(boundedAnswer(rawResponse, 1000), outcome) << what;
+    }
+    // A body without an end stops at the bound instead of reading on.
+    const auto stopped = boundedAnswer(closeDelimited + endless, 1000);
+    EXPECT_TRUE(stopped.starts_with("\u201Cobject.bin\u201D (")) << stopped;
+    EXPECT_EQ(stopped.find("4 MB"), std::string::npos) << stopped;
 }
 
 TEST(HttpResponse, BodyPrefixStaysValidUtf8)
