@@ -1,5 +1,6 @@
 #include "network/http_transport.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::TinyHttpServer;
+using ::testing::MatchesRegex;
 
 std::string response(const std::string& status, const std::string& body, const std::string& extra = "")
 {
@@ -151,11 +153,16 @@ std::string boundedAnswer(const std::string& rawResponse, std::int64_t maxBytes)
     }
 }
 
-std::string refusalOf(const std::string& size)
+// The refusal as a pattern, with the object's size as a pattern of its own:
+// a growing body is stopped at the first piece libcurl hands over past the
+// bound, and how the bytes arrive in pieces is up to the network.
+std::string refusalOf(const std::string& sizePattern)
 {
-    return "\u201Cobject.bin\u201D (" + size +
-           ") is larger than the memory available for a transfer (1 KB); Quillmark copies a file whole in memory.";
+    return "\u201Cobject\\.bin\u201D \\(" + sizePattern +
+           "\\) is larger than the memory available for a transfer \\(1 KB\\); Quillmark copies a file whole in "
+           "memory\\.";
 }
+const std::string someKilobytes = "[1-5](\\.[0-9])? KB";
 
 std::string chunked(const std::string& body)
 {
@@ -184,19 +191,17 @@ TEST(HttpTransport, ABoundedBodyIsReadOnlyWhileItFitsAndWhatWasAnnounced)
     for (const auto& [what, rawResponse, outcome] : std::vector<Case>{
              {"announced and fits", response("200 OK", fits), "read 1000"},
              // Refused on the header: the body that never comes is not waited for.
-             {"announced too large", "HTTP/1.1 200 OK\r\nContent-Length: 20400000000\r\n\r\n", refusalOf("20.4 GB")},
+             {"announced too large", "HTTP/1.1 200 OK\r\nContent-Length: 20400000000\r\n\r\n", refusalOf("20\\.4 GB")},
              {"unannounced and fits", closeDelimited + fits, "read 1000"},
-             {"unannounced, grows past the bound", chunkedHead + "\r\n" + chunked(large), refusalOf("2 KB")},
+             {"unannounced, grows past the bound", chunkedHead + "\r\n" + chunked(large), refusalOf(someKilobytes)},
              {"grows past what it announced", chunkedHead + "Content-Length: 10\r\n\r\n" + chunked(fits),
-              refusalOf("1 KB")},
+              refusalOf("([0-9]+ bytes|1 KB)")},
              {"an error answer is bounded too", response("404 Not Found", large), refusalOf("5 KB")},
+             // A body without an end stops near the bound instead of reading on.
+             {"unannounced and endless", closeDelimited + endless, refusalOf("[0-9.]+ KB")},
          }) {
-        EXPECT_EQ(boundedAnswer(rawResponse, 1000), outcome) << what;
+        EXPECT_THAT(boundedAnswer(rawResponse, 1000), MatchesRegex(outcome)) << what;
     }
-    // A body without an end stops at the bound instead of reading on.
-    const auto stopped = boundedAnswer(closeDelimited + endless, 1000);
-    EXPECT_TRUE(stopped.starts_with("\u201Cobject.bin\u201D (")) << stopped;
-    EXPECT_EQ(stopped.find("4 MB"), std::string::npos) << stopped;
 }
 
 TEST(HttpResponse, BodyPrefixStaysValidUtf8)
