@@ -128,6 +128,11 @@ ByteBuffer S3Client::download(const std::string& path, std::stop_token stop) con
     return send("GET", bucketURL(objectKey(path)), {}, {}, stop).body;
 }
 
+ByteBuffer S3Client::downloadWithin(const std::string& path, const MemoryBound& bound, std::stop_token stop) const
+{
+    return send("GET", bucketURL(objectKey(path)), {}, {}, stop, bound).body;
+}
+
 void S3Client::upload(const ByteBuffer& data, const std::string& path, const std::optional<std::string>& contentType,
                       std::stop_token stop) const
 {
@@ -301,7 +306,8 @@ std::string S3Client::objectKey(const std::string& path) const
 }
 
 HttpResponse S3Client::send(const std::string& method, const Url& url, const S3Signer::Headers& headers,
-                            std::span<const std::uint8_t> payload, std::stop_token stop) const
+                            std::span<const std::uint8_t> payload, std::stop_token stop,
+                            std::optional<MemoryBound> bodyBound) const
 {
     const auto signedRequest = m_signer.signedRequest(method, url, headers, payload, S3Signer::Clock::now());
     HttpRequest request;
@@ -309,6 +315,7 @@ HttpResponse S3Client::send(const std::string& method, const Url& url, const S3S
     request.url = signedRequest.url.string();
     request.headers.assign(signedRequest.headers.begin(), signedRequest.headers.end());
     request.body = payload;
+    request.bodyBound = std::move(bodyBound);
     auto response = m_session(request, std::move(stop));
     validateHTTP(response);
     return response;

@@ -41,6 +41,9 @@ public:
     // at the request cap, or when the store gave no new continuation token.
     DirectoryListing listDirectoryWithCompleteness(const std::string& path, std::stop_token stop) const override;
     ByteBuffer download(const std::string& path, std::stop_token stop) const override;
+    // Refused when the store announces more than the bound, or sends more
+    // than it announced.
+    ByteBuffer downloadWithin(const std::string& path, const MemoryBound& bound, std::stop_token stop) const override;
     void upload(const ByteBuffer& data, const std::string& path, const std::optional<std::string>& contentType,
                 std::stop_token stop) const override;
     void createDirectory(const std::string& path, std::stop_token stop) const override;
@@ -81,7 +84,8 @@ private:
     std::string objectKey(const std::string& path) const;
     DirectoryListing listPages(const Listing& listing, std::stop_token stop) const;
     HttpResponse send(const std::string& method, const Url& url, const S3Signer::Headers& headers,
-                      std::span<const std::uint8_t> payload, std::stop_token stop) const;
+                      std::span<const std::uint8_t> payload, std::stop_token stop,
+                      std::optional<MemoryBound> bodyBound = std::nullopt) const;
 
     const ConnectionBookmark m_bookmark;
     const S3Signer m_signer;

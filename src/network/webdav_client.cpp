@@ -205,6 +205,15 @@ ByteBuffer WebDAVClient::download(const std::string& path, std::stop_token stop)
     return std::move(exchange.response.body);
 }
 
+ByteBuffer WebDAVClient::downloadWithin(const std::string& path, const MemoryBound& bound, std::stop_token stop) const
+{
+    auto request = makeRequest("GET");
+    request.bodyBound = bound;
+    auto exchange = send(std::move(request), resolveURL(path, false), stop);
+    validateHTTP(exchange.response, isSuccess);
+    return std::move(exchange.response.body);
+}
+
 void WebDAVClient::upload(const ByteBuffer& data, const std::string& path,
                           const std::optional<std::string>& contentType, std::stop_token stop) const
 {
