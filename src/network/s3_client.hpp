@@ -57,12 +57,14 @@ public:
     // Every page of the bucket's listing under prefix, at most 50 requests.
     std::vector<StorageItem> listObjectsV2(const std::string& prefix, std::stop_token stop) const;
 
-    // The trimmed endpoint, "https://" in front unless it names http or https.
+    // The trimmed endpoint, "https://" in front unless it names http or https,
+    // its host in lower case.
     // Throws StorageClientError::invalidURL.
     Url endpointBaseURL() const;
     // The URL of the object with exactly this key (the bucket, for an empty
-    // key) in path or virtual-hosted style; the items are sent in the order
-    // given.
+    // key) below the endpoint's own path, in path or virtual-hosted style (a
+    // bucket with dots goes in the path over https); the items are sent in
+    // the order given.
     // Throws StorageClientError::invalidURL.
     Url bucketURL(const std::string& objectKey, const std::vector<Url::QueryItem>& queryItems = {}) const;
     // Throws StorageClientError::httpError for a status outside 200 to 299,
