@@ -8,6 +8,18 @@
         <translation>Add Connection</translation>
     </message>
     <message>
+        <source>Secret Access Key (stored in macOS Keychain)</source>
+        <translation>Secret Access Key (stored in the system keyring)</translation>
+    </message>
+    <message>
+        <source>Password (stored in macOS Keychain)</source>
+        <translation>Password (stored in the system keyring)</translation>
+    </message>
+    <message>
+        <source>Credentials are stored exclusively in macOS Keychain — never plaintext on disk.</source>
+        <translation>Credentials are stored exclusively in the system keyring — never plaintext on disk.</translation>
+    </message>
+    <message>
         <source>toolbar.sync_preview</source>
         <translation>Sync Preview</translation>
     </message>
