@@ -163,5 +163,9 @@
         <source>privacy.close</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>/Users/you/Documents</source>
+        <translation>/home/you/Documents</translation>
+    </message>
 </context>
 </TS>

@@ -280,7 +280,8 @@ void BookmarkEditorSheet::showRowsForKind()
     m_accessKeyLabel->setText(uiText(s3 ? "Access Key ID" : "Username"));
     m_secretLabel->setText(
         uiText(s3 ? "Secret Access Key (stored in macOS Keychain)" : "Password (stored in macOS Keychain)"));
-    m_endpointField->setPlaceholderText(fromUtf8(kind.defaultEndpointHint()));
+    // The catalogue adapts the hints that name a macOS place.
+    m_endpointField->setPlaceholderText(uiText(std::string(kind.defaultEndpointHint()).c_str()));
 }
 
 void BookmarkEditorSheet::setPort(std::int64_t port)

@@ -235,7 +235,7 @@ TEST_F(BookmarkEditorSheetTest, EachKindShowsItsRowsAndHiddenRowsKeepTheirValues
         {StorageProtocol::webDAV, false, true, false, "Username", password,
          "https://cloud.example.com/remote.php/dav/files/user"},
         {StorageProtocol::sftp, false, true, true, "Username", password, "sftp.example.com"},
-        {StorageProtocol::local, false, false, false, "Username", password, "/Users/you/Documents"},
+        {StorageProtocol::local, false, false, false, "Username", password, "/home/you/Documents"},
         {StorageProtocol::demoSandbox, false, false, false, "Username", password, "sandbox://demo.local"},
     };
     auto sheet = open();
