@@ -79,7 +79,7 @@ TEST_F(AppStateFileOperations, AFailedCreateShowsItsErrorInThePaneAndKeepsTheRow
 
     QCoro::waitFor(state->createFolder("Reports", PaneSide::right));
     const auto message = state->rightPane().errorMessage().value_or("");
-    EXPECT_NE(message.find((diskRoot.path() / "Reports").string()), std::string::npos) << message;
+    EXPECT_EQ(message, "Could not open “Reports”: Not a directory");
     EXPECT_EQ(gateOf(disk).started(Operation::list), listings); // not reloaded
     EXPECT_TRUE(lists(state->rightPane(), "Reports"));
 
@@ -112,7 +112,7 @@ TEST_F(AppStateFileOperations, ARefusedDeleteShowsItsErrorAndDoesNotReload)
     QSignalSpy loads(&state->rightPane(), &PaneState::isLoadingChanged);
     QCoro::waitFor(state->deleteItem(missing, PaneSide::right));
     const auto message = state->rightPane().errorMessage().value_or("");
-    EXPECT_NE(message.find((diskRoot.path() / "gone.txt").string()), std::string::npos) << message;
+    EXPECT_EQ(message, "Could not remove “gone.txt”: No such file or directory");
     EXPECT_EQ(loads.count(), 0);
 
     // The backend's own refusal is shown as it stands.

@@ -294,7 +294,7 @@ TEST_F(AppStateTransfers, AFailureShowsTheErrorsOwnTextAndReloadsNothing)
     const auto refused = newest().id;
     ASSERT_TRUE(waitForStatus(refused, TransferStatus::failed));
     const auto message = rowOf(refused)->errorMessage.value_or("");
-    EXPECT_NE(message.find((diskRoot.path() / "taken.txt").string()), std::string::npos) << message;
+    EXPECT_EQ(message, "Could not write “taken.txt”: Is a directory");
     EXPECT_EQ(reloads.count(), 0);
 }
 
@@ -355,8 +355,7 @@ TEST_F(AppStateTransfers, AnUnreadableLocalFileGetsARowThatFailsNamingTheFile)
     EXPECT_EQ(newest().fileName, "missing.bin");
     ASSERT_TRUE(waitForStatus(id, TransferStatus::failed));
     const auto message = rowOf(id)->errorMessage.value_or("");
-    EXPECT_NE(message.find(missing.string()), std::string::npos) << message;
-    EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+    EXPECT_EQ(message, "Could not read “missing.bin”: No such file or directory");
     EXPECT_EQ(gateOf(disk).started(Operation::upload), 0);
 }
 
@@ -412,7 +411,7 @@ TEST_F(AppStateTransfers, ACancelledOrFailedDownloadLeavesTheSaveLocationAsItWas
     std::signal(SIGXFSZ, previousHandler);
     ASSERT_TRUE(ended);
     const auto message = rowOf(diskFull)->errorMessage.value_or("");
-    EXPECT_NE(message.find(saveTo.string()), std::string::npos) << message;
+    EXPECT_EQ(message, "Could not write “big.bin”: File too large");
 
     // A folder in the way: the rename fails and the message names the place.
     const auto blocked = saveFolder.path() / "folder";
@@ -420,7 +419,8 @@ TEST_F(AppStateTransfers, ACancelledOrFailedDownloadLeavesTheSaveLocationAsItWas
     state->downloadItem(item, PaneSide::left, blocked);
     const auto failed = newest().id;
     ASSERT_TRUE(waitForStatus(failed, TransferStatus::failed));
-    EXPECT_NE(rowOf(failed)->errorMessage.value_or("").find(blocked.string()), std::string::npos);
+    EXPECT_NE(rowOf(failed)->errorMessage.value_or("").find("“folder”"), std::string::npos)
+        << *rowOf(failed)->errorMessage;
 
     EXPECT_EQ(rowOf(cancelled)->status, TransferStatus::cancelled);
     EXPECT_EQ(saveFolder.read("big.bin"), "old");
