@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <QAbstractItemModelTester>
 #include <QDateTime>
 #include <QPointer>
 #include <QLineEdit>
@@ -469,6 +470,8 @@ TEST_F(ChestSheetBatch, ARunShowsItsStateDisablesEveryRunButtonAndReportsTheCopi
 {
     ASSERT_FALSE(demoFiles.empty());
     auto* sheet = machine.openSheet();
+    QAbstractItemModelTester tester(sheet->presetList()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     const auto& presets = machine.state().batchPresets();
     ASSERT_EQ(sheet->presetList()->model()->rowCount(), static_cast<int>(presets.size()));
     for (std::size_t row = 0; row < presets.size(); ++row) {
@@ -511,6 +514,27 @@ TEST_F(ChestSheetBatch, ARunShowsItsStateDisablesEveryRunButtonAndReportsTheCopi
     EXPECT_EQ(entriesOf(firstRoot.path()), demoFiles);
     EXPECT_EQ(entriesOf(secondRoot.path()), demoFiles);
     test::grabInBothPalettes(sheet, "chest-sheet-batch-done");
+}
+
+TEST_F(ChestSheetBatch, TheRowsFollowTheWorkspacesPresets)
+{
+    auto* sheet = machine.openSheet();
+    auto* list = sheet->presetList();
+    QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const int rows = list->model()->rowCount();
+    const int height = sheet->height();
+
+    machine.state().deleteBatchPreset(fanOut);
+    machine.state().deleteBatchPreset(empty);
+    EXPECT_EQ(list->model()->rowCount(), rows - 2);
+    // The sheet's layout follows on the next turns of the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->height() < height; }, 2000)) << sheet->height();
+    EXPECT_EQ(sheet->width(), ChestExportImportSheet::sheetWidth);
+
+    machine.state().addBatchPreset(fanOut);
+    QApplication::processEvents();
+    EXPECT_EQ(list->model()->rowCount(), rows - 1);
+    EXPECT_EQ(list->model()->index(rows - 2, 0).data().toString().toStdString(), fanOut.name);
 }
 
 TEST_F(ChestSheetBatch, AFailedRunShowsItsErrorAndFreesTheButtons)
