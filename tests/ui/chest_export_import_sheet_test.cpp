@@ -291,8 +291,10 @@ TEST_F(ChestSheet, AFileThatCannotBeReadOrIsNoArchiveShowsItsError)
         std::string name;
         std::string error;
     } cases[] = {
-        {"gone.quillmark", "Could not read “gone.quillmark”: No such file or directory"},
-        {"a-folder.quillmark", "Could not read “a-folder.quillmark”: Is a directory"},
+        {"gone.quillmark",
+         "Could not read “" + (folder.path() / "gone.quillmark").string() + "”: No such file or directory"},
+        {"a-folder.quillmark",
+         "Could not read “" + (folder.path() / "a-folder.quillmark").string() + "”: Is a directory"},
         {"notes.quillmark", "The selected file is not a valid Quillmark encrypted chest."},
     };
     auto* sheet = machine.openSheet();
@@ -389,7 +391,8 @@ TEST_F(ChestSheet, TheArchiveIsWrittenAsideAndRenamedIntoPlaceReadableByItsOwner
     auto* sheet = machine.openSheet();
     machine.dialogs.answerSave(folder.path() / "missing-folder" / "team.quillmark");
     click(sheet->exportButton());
-    EXPECT_EQ(errorOf(*sheet), "Could not write “team.quillmark”: No such file or directory");
+    EXPECT_EQ(errorOf(*sheet), "Could not write “" + (folder.path() / "missing-folder" / "team.quillmark").string() +
+                                   "”: No such file or directory");
     EXPECT_EQ(statusOf(*sheet), std::nullopt);
 }
 
