@@ -1,5 +1,6 @@
 #include "storage/date.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -20,6 +21,10 @@ bool readDigits(std::string_view text, std::size_t offset, std::size_t count, in
     return true;
 }
 
+// 0000-01-01T00:00:00Z and 10000-01-01T00:00:00Z, in seconds since 1970.
+constexpr double firstFourDigitYearSecond = -62167219200.0;
+constexpr double endOfFourDigitYears = 253402300800.0;
+
 } // namespace
 
 Date Date::fromTimePoint(std::chrono::system_clock::time_point point)
@@ -37,14 +42,31 @@ Date Date::now()
 std::chrono::system_clock::time_point Date::toTimePoint() const
 {
     using namespace std::chrono;
-    const auto micros = static_cast<long long>(std::llround(timeIntervalSince1970() * 1e6));
-    return system_clock::time_point(duration_cast<system_clock::duration>(microseconds(micros)));
+    using Clock = system_clock::duration;
+    const double ticks =
+        timeIntervalSince1970() * static_cast<double>(Clock::period::den) / static_cast<double>(Clock::period::num);
+    // The largest double below 2^63 keeps the conversion defined.
+    constexpr double limit = 9223372036854774784.0;
+    if (std::isnan(ticks)) {
+        return system_clock::time_point();
+    }
+    return system_clock::time_point(Clock(static_cast<Clock::rep>(std::clamp(ticks, -limit, limit))));
+}
+
+bool Date::hasFourDigitYear() const
+{
+    const double seconds = timeIntervalSince1970();
+    return seconds >= firstFourDigitYearSecond && seconds < endOfFourDigitYears;
 }
 
 std::string Date::iso8601String() const
 {
     using namespace std::chrono;
-    const auto wholeSeconds = static_cast<long long>(std::floor(timeIntervalSince1970()));
+    const double seconds1970 = timeIntervalSince1970();
+    const double clamped = hasFourDigitYear() ? std::floor(seconds1970)
+                           : seconds1970 > 0  ? endOfFourDigitYears - 1
+                                              : firstFourDigitYearSecond;
+    const auto wholeSeconds = static_cast<long long>(clamped);
     const sys_seconds instant{seconds(wholeSeconds)};
     const auto day = floor<days>(instant);
     const year_month_day ymd{day};

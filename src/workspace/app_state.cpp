@@ -17,7 +17,7 @@ namespace {
 constexpr auto defaultsDateEncoding = JsonDateEncoding::secondsSinceReferenceDate;
 
 // The stored list under a key as a JSON array, or nothing when it is
-// missing, not a byte buffer or not a JSON array.
+// missing, not a byte buffer or not a JSON array (nested too deep included).
 std::optional<Json> storedArray(QSettings& defaults, const char* key)
 {
     const auto value = defaults.value(key);
@@ -25,8 +25,8 @@ std::optional<Json> storedArray(QSettings& defaults, const char* key)
         return std::nullopt;
     }
     const auto bytes = value.toByteArray();
-    auto json = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (json.is_discarded() || !json.is_array()) {
+    auto json = JsonFields::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!json || !json->is_array()) {
         return std::nullopt;
     }
     return json;

@@ -106,14 +106,21 @@ bool isBlank(std::string_view text)
     return true;
 }
 
-void wipeStrings(Json& value)
+// Walks the tree with a list of its own rather than the call stack, so no
+// depth of nesting can overflow it.
+void wipeStrings(Json& root)
 {
-    if (value.is_string()) {
-        auto& text = value.get_ref<std::string&>();
-        wipeBytes(text.data(), text.size());
-    } else if (value.is_structured()) {
-        for (auto& element : value) {
-            wipeStrings(element);
+    std::vector<Json*> pending{&root};
+    while (!pending.empty()) {
+        Json& value = *pending.back();
+        pending.pop_back();
+        if (value.is_string()) {
+            auto& text = value.get_ref<std::string&>();
+            wipeBytes(text.data(), text.size());
+        } else if (value.is_structured()) {
+            for (auto& element : value) {
+                pending.push_back(&element);
+            }
         }
     }
 }
@@ -169,13 +176,13 @@ WipingBytes encodePayload(const ChestPayload& payload)
 
 ChestPayload decodePayload(const WipingBytes& plaintext)
 {
-    Json json = Json::parse(plaintext.begin(), plaintext.end(), nullptr, false);
-    const JsonWipeGuard guard(json);
-    if (json.is_discarded()) {
+    auto json = JsonFields::parse(plaintext);
+    if (!json) {
         throw ChestCryptoError::decryptionFailed();
     }
+    const JsonWipeGuard guard(*json);
     try {
-        return ChestPayload::fromJson(json);
+        return ChestPayload::fromJson(*json);
     } catch (const RecordDecodingError&) {
         throw ChestCryptoError::decryptionFailed();
     } catch (const Json::exception&) {
@@ -313,12 +320,12 @@ struct EncryptedEnvelope {
 
 EncryptedEnvelope readEnvelope(const ByteBuffer& chestData)
 {
-    const Json json = Json::parse(chestData.begin(), chestData.end(), nullptr, false);
-    if (json.is_discarded()) {
+    const auto json = JsonFields::parse(chestData);
+    if (!json) {
         throw ChestCryptoError::invalidChestFormat();
     }
     try {
-        const auto& object = JsonFields::requireObject(json);
+        const auto& object = JsonFields::requireObject(*json);
         return EncryptedEnvelope{
             .format = JsonFields::requireString(object, "format"),
             .version = JsonFields::requireInt64(object, "version"),

@@ -481,6 +481,20 @@ TEST(ChestCryptoEngineErrors, PayloadThatDoesNotDecode)
     }
 }
 
+TEST(ChestCryptoEngineErrors, NestingDeeperThanAnyRecordEndsWithAnArchiveError)
+{
+    // Sealed with the right passphrase: only the payload is at fault.
+    EXPECT_EQ(decryptError(readFixture("deep-nesting.quillmark")), ChestCryptoError::decryptionFailed());
+
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    EXPECT_EQ(decryptError(bytesOf(deep)), ChestCryptoError::invalidChestFormat());
+    auto envelope = knownEnvelope();
+    envelope["note"] = "placeholder";
+    auto text = envelope.dump();
+    text.replace(text.find("\"placeholder\""), 13, deep);
+    EXPECT_EQ(decryptError(bytesOf(text)), ChestCryptoError::invalidChestFormat());
+}
+
 TEST(ChestCryptoEngineErrors, WritingPassesOnEncodingAndRandomSourceFailures)
 {
     auto payload = knownPayload();
