@@ -27,16 +27,14 @@ namespace {
 using ChestPayload = ChestCryptoEngine::ChestPayload;
 using ChestCryptoError = ChestCryptoEngine::ChestCryptoError;
 
-constexpr std::string_view formatTag = "QUILLMARK-AES-GCM";
-// Names the format and its version; changing it makes every archive unreadable.
-constexpr std::string_view keyDerivationInfo = "QUILLMARK-AES-GCM-CHEST-V1";
+constexpr auto formatTag = ChestCryptoEngine::formatTag;
+constexpr auto keyDerivationInfo = ChestCryptoEngine::keyDerivationInfo;
 static_assert(keyDerivationInfo.size() == 26);
-
-constexpr std::size_t saltLength = 32;
-constexpr std::size_t nonceLength = 12;
-constexpr std::size_t tagLength = 16;
+constexpr auto saltLength = ChestCryptoEngine::saltLength;
+constexpr auto nonceLength = ChestCryptoEngine::nonceLength;
+constexpr auto tagLength = ChestCryptoEngine::tagLength;
+constexpr auto stretchingRounds = ChestCryptoEngine::stretchingRounds;
 constexpr std::size_t sha256Length = 32;
-constexpr std::uint32_t stretchingRounds = 10'000;
 // EVP takes int lengths; larger payloads go through in pieces.
 constexpr std::size_t cipherChunk = std::size_t{1} << 30;
 
@@ -240,7 +238,7 @@ WipingBytes deriveKey(std::string_view passphrase, std::span<const std::uint8_t>
                                           keyDerivationInfo.size()),
         OSSL_PARAM_construct_end(),
     };
-    WipingBytes key(32);
+    WipingBytes key(ChestCryptoEngine::keyLength);
     if (EVP_KDF_derive(context.get(), key.data(), key.size(), parameters) != 1) {
         throwCryptoLibraryError("HKDF-SHA256");
     }
