@@ -168,11 +168,6 @@ std::vector<StorageItem> S3Client::listBuckets(std::stop_token stop) const
     return S3XMLParser::parseListBuckets(response.body);
 }
 
-std::vector<StorageItem> S3Client::listObjectsV2(const std::string& prefix, std::stop_token stop) const
-{
-    return listPages({"", prefix, "/"}, stop).items;
-}
-
 DirectoryListing S3Client::listPages(const Listing& listing, std::stop_token stop) const
 {
     std::vector<StorageItem> items;

@@ -227,18 +227,3 @@ std::vector<ConnectionBookmark> SFTPConfigEngine::importBookmarks(const std::fil
 }
 
 } // namespace quillmark
-
-std::size_t std::hash<quillmark::SFTPConfigEngine::SSHHostEntry>::operator()(
-    const quillmark::SFTPConfigEngine::SSHHostEntry& entry) const noexcept
-{
-    std::size_t seed = 0;
-    const auto combine = [&seed](std::size_t value) {
-        seed ^= value + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
-    };
-    combine(std::hash<std::string>{}(entry.alias));
-    combine(std::hash<std::string>{}(entry.hostName));
-    combine(std::hash<std::string>{}(entry.user));
-    combine(std::hash<std::int64_t>{}(entry.port));
-    combine(std::hash<std::optional<std::string>>{}(entry.identityFile));
-    return seed;
-}

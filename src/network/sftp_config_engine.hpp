@@ -50,7 +50,3 @@ private:
 };
 
 } // namespace quillmark
-
-template <> struct std::hash<quillmark::SFTPConfigEngine::SSHHostEntry> {
-    std::size_t operator()(const quillmark::SFTPConfigEngine::SSHHostEntry& entry) const noexcept;
-};

@@ -303,21 +303,6 @@ std::string Url::string() const
     return text;
 }
 
-Url Url::appendingPathComponent(std::string_view text) const
-{
-    Components parts = m_components;
-    if (!parts.percentEncodedPath.ends_with('/')) {
-        parts.percentEncodedPath += '/';
-    }
-    parts.percentEncodedPath += percentEncode(text, false);
-    // Only unreserved bytes, escapes and "/" were added after a "/", which is
-    // always valid, except a leading "//" without an authority.
-    if (!parts.host && parts.percentEncodedPath.starts_with("//")) {
-        parts.percentEncodedPath.erase(0, 1);
-    }
-    return Url(std::move(parts));
-}
-
 std::string Url::percentEncode(std::string_view text, bool encodeSlash)
 {
     static constexpr char hexDigits[] = "0123456789ABCDEF";

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/signer_secret.hpp"
 #include "support/services.hpp"
 
 namespace quillmark {
@@ -40,7 +41,7 @@ TEST_F(S3ClientFactoryTest, EveryS3KindGetsAnS3ClientWithTheStoredSecret)
         const auto* s3 = dynamic_cast<const S3Client*>(client.get());
         ASSERT_NE(s3, nullptr) << kind.rawValue();
         EXPECT_EQ(s3->bookmark(), bookmark);
-        EXPECT_EQ(s3->signer().secretAccessKey(), "stored-secret");
+        EXPECT_TRUE(test::signsWithSecret(s3->signer(), "stored-secret"));
         EXPECT_EQ(s3->signer().region(), kind.defaultRegion());
     }
 }
@@ -49,14 +50,14 @@ TEST_F(S3ClientFactoryTest, TheSecretIsReadAnewAndMayBeMissing)
 {
     bookmark.storageProtocol = StorageProtocol::awsS3;
     const auto withoutSecret = StorageEngine::makeClient(bookmark, keychain, demoStore);
-    EXPECT_EQ(dynamic_cast<const S3Client&>(*withoutSecret).signer().secretAccessKey(), "");
+    EXPECT_TRUE(test::signsWithSecret(dynamic_cast<const S3Client&>(*withoutSecret).signer(), ""));
 
     keychain.saveSecret("first", bookmark.id);
     const auto first = StorageEngine::makeClient(bookmark, keychain, demoStore);
     keychain.saveSecret("second", bookmark.id);
     const auto second = StorageEngine::makeClient(bookmark, keychain, demoStore);
-    EXPECT_EQ(dynamic_cast<const S3Client&>(*first).signer().secretAccessKey(), "first");
-    EXPECT_EQ(dynamic_cast<const S3Client&>(*second).signer().secretAccessKey(), "second");
+    EXPECT_TRUE(test::signsWithSecret(dynamic_cast<const S3Client&>(*first).signer(), "first"));
+    EXPECT_TRUE(test::signsWithSecret(dynamic_cast<const S3Client&>(*second).signer(), "second"));
 }
 
 TEST_F(S3ClientFactoryTest, AMalformedEndpointStillGetsAClientWhoseOperationsFail)
