@@ -22,7 +22,7 @@
 
 #include "network/s3_client.hpp"
 #include "storage/demo_sandbox_store.hpp"
-#include "storage/storage_engine.hpp"
+#include "network/storage_engine.hpp"
 #include "workspace/app_state.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "storage/record_decoding_error.hpp"
-#include "storage/storage_engine.hpp"
+#include "network/storage_engine.hpp"
 #include "workspace/background_call.hpp"
 
 namespace quillmark {

@@ -3,7 +3,7 @@
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/keychain_service.hpp"
 #include "storage/storage_client_error.hpp"
-#include "storage/storage_engine.hpp"
+#include "network/storage_engine.hpp"
 
 #include <gtest/gtest.h>
 

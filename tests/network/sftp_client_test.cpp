@@ -20,7 +20,7 @@
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/keychain_service.hpp"
 #include "storage/operation_cancelled.hpp"
-#include "storage/storage_engine.hpp"
+#include "network/storage_engine.hpp"
 #include "storage/storage_client_error.hpp"
 #include "support/error_of.hpp"
 #include "support/scripted_tcp_server.hpp"

@@ -10,7 +10,7 @@
 #include "storage/operation_cancelled.hpp"
 #include "storage/s3_signer.hpp"
 #include "storage/storage_client_error.hpp"
-#include "storage/storage_engine.hpp"
+#include "network/storage_engine.hpp"
 #include "support/services.hpp"
 #include "support/untouchable_keychain.hpp"
 #include "support/listing_helpers.hpp"

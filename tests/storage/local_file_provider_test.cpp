@@ -13,7 +13,7 @@
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "storage/storage_client_error.hpp"
-#include "storage/storage_engine.hpp"
+#include "network/storage_engine.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/untouchable_keychain.hpp"
 #include "support/listing_helpers.hpp"
