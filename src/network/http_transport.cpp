@@ -11,6 +11,7 @@
 
 #include <curl/curl.h>
 
+#include "storage/ascii_text.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "storage/transport_error.hpp"
 
@@ -71,18 +72,6 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
     return length;
 }
 
-std::string trimmed(std::string_view text)
-{
-    const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!text.empty() && isSpace(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isSpace(static_cast<unsigned char>(text.back()))) {
-        text.remove_suffix(1);
-    }
-    return std::string(text);
-}
-
 std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* userData)
 {
     auto& exchange = *static_cast<Exchange*>(userData);
@@ -95,10 +84,8 @@ std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* us
     if (colon == std::string_view::npos) {
         return line.size();
     }
-    std::string name(line.substr(0, colon));
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    auto value = trimmed(line.substr(colon + 1));
+    const auto name = AsciiText::lowerCased(line.substr(0, colon));
+    std::string value(AsciiText::trimmed(line.substr(colon + 1)));
     // Knowing the size up front keeps a large download to one allocation.
     if (name == "content-length" && !exchange.request->onBodyChunk) {
         try {

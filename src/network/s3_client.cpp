@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "network/ascii_text.hpp"
+#include "storage/ascii_text.hpp"
 #include "network/http_transport.hpp"
 #include "network/s3_xml_parser.hpp"
 #include "storage/storage_client_error.hpp"

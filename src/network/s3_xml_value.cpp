@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "network/ascii_text.hpp"
+#include "storage/ascii_text.hpp"
 #include "network/s3_iso8601_date_parser.hpp"
 
 namespace quillmark {

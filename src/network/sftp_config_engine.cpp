@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "storage/ascii_text.hpp"
 #include "storage/date.hpp"
 #include "storage/storage_protocol.hpp"
 #include "storage/unicode_text.hpp"
@@ -63,16 +64,6 @@ std::vector<std::string> splitAtSpacesAndTabs(std::string_view text)
         offset = end;
     }
     return pieces;
-}
-
-std::string lowercased(std::string text)
-{
-    for (auto& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
 }
 
 // A decimal port from 1 to 65535, or nothing.
@@ -189,7 +180,7 @@ std::vector<SFTPConfigEngine::SSHHostEntry> SFTPConfigEngine::parse(std::string_
             continue;
         }
         const auto& [key, value] = *pair;
-        const auto keyword = lowercased(key);
+        const auto keyword = AsciiText::lowerCased(key);
         if (keyword == "host") {
             block.appendEntries(entries);
             block = HostBlock();

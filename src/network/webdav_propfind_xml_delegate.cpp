@@ -6,7 +6,7 @@
 #include <chrono>
 #include <utility>
 
-#include "network/ascii_text.hpp"
+#include "storage/ascii_text.hpp"
 #include "storage/unicode_text.hpp"
 #include "storage/url.hpp"
 

@@ -1,4 +1,5 @@
 #include "storage/url.hpp"
+#include "storage/ascii_text.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -111,14 +112,6 @@ std::optional<std::uint16_t> parsePort(std::string_view text)
     return static_cast<std::uint16_t>(value);
 }
 
-std::string lowerCased(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    return result;
-}
-
 std::optional<std::uint16_t> defaultPort(std::string_view scheme)
 {
     if (scheme == "http") {
@@ -174,7 +167,7 @@ std::optional<Url> Url::parse(std::string_view text)
     if (colon == std::string_view::npos) {
         return std::nullopt;
     }
-    parts.scheme = lowerCased(text.substr(0, colon));
+    parts.scheme = AsciiText::lowerCased(text.substr(0, colon));
     text.remove_prefix(colon + 1);
 
     if (const auto hash = text.find('#'); hash != std::string_view::npos) {
@@ -202,7 +195,7 @@ std::optional<Url> Url::fromComponents(Components parts)
     if (!isValidScheme(parts.scheme)) {
         return std::nullopt;
     }
-    parts.scheme = lowerCased(parts.scheme);
+    parts.scheme = AsciiText::lowerCased(parts.scheme);
     if (parts.host) {
         if (!isValidHost(*parts.host)) {
             return std::nullopt;

@@ -1,4 +1,5 @@
 #include "workspace/folder_sync_engine.hpp"
+#include "storage/ascii_text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -51,24 +52,6 @@ std::string_view trimWhiteSpace(std::string_view text)
     return text;
 }
 
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lowercased(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), asciiLower);
-    return lower;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return asciiLower(x) == asciiLower(y); });
-}
-
 constexpr std::string_view arrow = " \u2192 ";
 
 std::string sizeChangedReason(const StorageItem& source, const StorageItem& target)
@@ -81,7 +64,7 @@ std::string sizeChangedReason(const StorageItem& source, const StorageItem& targ
 std::string eTagMismatchReason(std::string_view sourceTag, std::string_view targetTag)
 {
     std::string reason = "ETag mismatch (";
-    reason.append(lowercased(targetTag)).append(arrow).append(lowercased(sourceTag)).append(")");
+    reason.append(AsciiText::lowerCased(targetTag)).append(arrow).append(AsciiText::lowerCased(sourceTag)).append(")");
     return reason;
 }
 
@@ -257,7 +240,7 @@ FolderSyncEngine::DiffSummary FolderSyncEngine::computeDiff(std::vector<StorageI
         if (!sameSize) {
             action = SyncAction::updateTarget;
             reason = sizeChangedReason(source, target);
-        } else if (sourceTag && targetTag && !equalIgnoringCase(*sourceTag, *targetTag)) {
+        } else if (sourceTag && targetTag && !AsciiText::equalsIgnoringCase(*sourceTag, *targetTag)) {
             action = SyncAction::updateTarget;
             reason = eTagMismatchReason(*sourceTag, *targetTag);
         }
