@@ -126,9 +126,7 @@ void check(CURLcode code, const char* errorBuffer)
 HttpResponse HttpTransport::perform(const HttpRequest& request, std::stop_token stop)
 {
     initialiseCurlOnce();
-    if (stop.stop_requested()) {
-        throw OperationCancelled();
-    }
+    throwIfStopped(stop);
 
     const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
@@ -224,9 +222,7 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, std::stop_token 
         }
     }
     curl_multi_remove_handle(multi.get(), handle);
-    if (stop.stop_requested()) {
-        throw OperationCancelled();
-    }
+    throwIfStopped(stop);
     if (exchange.chunkError) {
         std::rethrow_exception(exchange.chunkError);
     }

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "storage/ascii_text.hpp"
 #include "network/http_transport.hpp"
 #include "network/s3_xml_parser.hpp"
+#include "storage/ascii_text.hpp"
 #include "storage/storage_client_error.hpp"
 
 namespace quillmark {

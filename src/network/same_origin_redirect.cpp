@@ -1,8 +1,9 @@
 #include "network/same_origin_redirect.hpp"
-#include "storage/ascii_text.hpp"
 
 #include <algorithm>
 #include <string>
+
+#include "storage/ascii_text.hpp"
 
 namespace quillmark {
 

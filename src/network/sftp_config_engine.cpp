@@ -7,6 +7,7 @@
 
 #include "storage/ascii_text.hpp"
 #include "storage/date.hpp"
+#include "storage/decimal_integer.hpp"
 #include "storage/storage_protocol.hpp"
 #include "storage/unicode_text.hpp"
 #include "storage/uuid.hpp"
@@ -72,7 +73,7 @@ std::optional<std::int64_t> portNumber(std::string_view value)
     if (value.empty() || value.size() > 10 || value.find_first_not_of("0123456789") != std::string_view::npos) {
         return std::nullopt;
     }
-    const auto number = std::stoll(std::string(value));
+    const auto number = *parseDecimalInteger(value);
     if (number < 1 || number > 65535) {
         return std::nullopt;
     }

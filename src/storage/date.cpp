@@ -4,22 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "storage/decimal_integer.hpp"
+
 namespace quillmark {
 
 namespace {
-
-bool readDigits(std::string_view text, std::size_t offset, std::size_t count, int& value)
-{
-    value = 0;
-    for (std::size_t i = offset; i < offset + count; ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        value = value * 10 + (c - '0');
-    }
-    return true;
-}
 
 // 0000-01-01T00:00:00Z and 10000-01-01T00:00:00Z, in seconds since 1970.
 constexpr double firstFourDigitYearSecond = -62167219200.0;
@@ -87,8 +76,8 @@ std::optional<Date> Date::fromIso8601String(std::string_view text)
         return std::nullopt;
     }
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (!readDigits(text, 0, 4, y) || !readDigits(text, 5, 2, mo) || !readDigits(text, 8, 2, d) ||
-        !readDigits(text, 11, 2, h) || !readDigits(text, 14, 2, mi) || !readDigits(text, 17, 2, s)) {
+    if (!readFixedDigits(text, 0, 4, y) || !readFixedDigits(text, 5, 2, mo) || !readFixedDigits(text, 8, 2, d) ||
+        !readFixedDigits(text, 11, 2, h) || !readFixedDigits(text, 14, 2, mi) || !readFixedDigits(text, 17, 2, s)) {
         return std::nullopt;
     }
     const year_month_day ymd{year(y), month(static_cast<unsigned>(mo)), day(static_cast<unsigned>(d))};

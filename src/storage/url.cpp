@@ -1,9 +1,10 @@
 #include "storage/url.hpp"
-#include "storage/ascii_text.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <utility>
+
+#include "storage/ascii_text.hpp"
 
 namespace quillmark {
 

@@ -3,11 +3,11 @@
 #include <QByteArray>
 #include <QPointer>
 
+#include "network/storage_engine.hpp"
 #include "storage/demo_sandbox_data.hpp"
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "storage/record_decoding_error.hpp"
-#include "network/storage_engine.hpp"
 #include "workspace/background_call.hpp"
 
 namespace quillmark {
@@ -315,14 +315,10 @@ QCoro::Task<> AppState::refreshPane(PaneSide side)
     // such temporaries twice.
     auto listDirectory = [factory = m_clientFactory, keychain = &m_keychain, requested, path, cached,
                           token = stop.get_token()]() -> Listing {
-        if (token.stop_requested()) {
-            throw OperationCancelled();
-        }
+        throwIfStopped(token);
         auto client = cached ? cached : factory(requested, *keychain);
         auto items = client->listDirectory(path, token);
-        if (token.stop_requested()) {
-            throw OperationCancelled();
-        }
+        throwIfStopped(token);
         return Listing{std::move(client), std::move(items)};
     };
 

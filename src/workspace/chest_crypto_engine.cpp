@@ -18,6 +18,7 @@
 #include "storage/base64.hpp"
 #include "storage/json_date_encoding.hpp"
 #include "storage/record_decoding_error.hpp"
+#include "storage/unicode_text.hpp"
 #include "workspace/wiping_allocator.hpp"
 
 namespace quillmark {
@@ -82,26 +83,11 @@ using DigestContextPtr = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
 using KdfPtr = std::unique_ptr<EVP_KDF, KdfFree>;
 using KdfContextPtr = std::unique_ptr<EVP_KDF_CTX, KdfContextFree>;
 
-// The Unicode White_Space code points (spaces and line breaks), in UTF-8.
-constexpr std::string_view whiteSpaceSequences[] = {
-    "\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085", "\u00A0", "\u1680",
-    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
-    "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
-};
-
 // True when nothing is left of the text once white space and line breaks
 // are trimmed from both ends, that is when it holds nothing else.
 bool isBlank(std::string_view text)
 {
-    while (!text.empty()) {
-        const auto* found = std::find_if(std::begin(whiteSpaceSequences), std::end(whiteSpaceSequences),
-                                         [&](std::string_view sequence) { return text.starts_with(sequence); });
-        if (found == std::end(whiteSpaceSequences)) {
-            return false;
-        }
-        text.remove_prefix(found->size());
-    }
-    return true;
+    return trimmedWhitespaceAndNewlines(text).empty();
 }
 
 // Walks the tree with a list of its own rather than the call stack, so no

@@ -10,11 +10,11 @@
 
 #include "network/http_transport.hpp"
 #include "storage/date.hpp"
+#include "storage/decimal_integer.hpp"
 #include "storage/json_fields.hpp"
 #include "storage/record_decoding_error.hpp"
 #include "storage/storage_client_error.hpp"
 #include "workspace/background_call.hpp"
-#include "workspace/decimal_integer.hpp"
 #include "workspace/settings_values.hpp"
 #include "workspace/web_url.hpp"
 

@@ -1,14 +1,14 @@
 #include "network/s3_client.hpp"
+#include "network/storage_engine.hpp"
 #include "storage/demo_sandbox_data.hpp"
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/keychain_service.hpp"
 #include "storage/storage_client_error.hpp"
-#include "network/storage_engine.hpp"
 
 #include <gtest/gtest.h>
 
-#include "support/signer_secret.hpp"
 #include "support/services.hpp"
+#include "support/signer_secret.hpp"
 
 namespace quillmark {
 namespace {

@@ -17,10 +17,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include "network/storage_engine.hpp"
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/keychain_service.hpp"
 #include "storage/operation_cancelled.hpp"
-#include "network/storage_engine.hpp"
 #include "storage/storage_client_error.hpp"
 #include "support/error_of.hpp"
 #include "support/scripted_tcp_server.hpp"

@@ -7,13 +7,13 @@
 #include "network/http_request.hpp"
 #include "network/http_transport.hpp"
 
+#include "network/storage_engine.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "storage/s3_signer.hpp"
 #include "storage/storage_client_error.hpp"
-#include "network/storage_engine.hpp"
+#include "support/listing_helpers.hpp"
 #include "support/services.hpp"
 #include "support/untouchable_keychain.hpp"
-#include "support/listing_helpers.hpp"
 
 namespace quillmark {
 namespace {
