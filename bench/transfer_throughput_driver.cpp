@@ -21,8 +21,8 @@
 #include <QCoroTask>
 
 #include "network/s3_client.hpp"
+#include "network/storage_engine.hpp"
 #include "storage/demo_sandbox_store.hpp"
-#include "storage/storage_engine.hpp"
 #include "workspace/app_state.hpp"
 
 namespace {

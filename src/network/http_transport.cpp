@@ -14,6 +14,7 @@
 
 #include <curl/curl.h>
 
+#include "storage/ascii_text.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "storage/storage_client_error.hpp"
 #include "storage/transport_error.hpp"
@@ -120,18 +121,6 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
     return length;
 }
 
-std::string trimmed(std::string_view text)
-{
-    const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!text.empty() && isSpace(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isSpace(static_cast<unsigned char>(text.back()))) {
-        text.remove_suffix(1);
-    }
-    return std::string(text);
-}
-
 std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* userData)
 {
     auto& exchange = *static_cast<Exchange*>(userData);
@@ -145,10 +134,8 @@ std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* us
     if (colon == std::string_view::npos) {
         return line.size();
     }
-    std::string name(line.substr(0, colon));
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    auto value = trimmed(line.substr(colon + 1));
+    const auto name = AsciiText::lowerCased(line.substr(0, colon));
+    std::string value(AsciiText::trimmed(line.substr(colon + 1)));
     // Refused before any of the body is read.
     if (name == "content-length" && exchange.request->bodyBound) {
         exchange.announcedLength = parsedLength(value);
@@ -197,9 +184,7 @@ void check(CURLcode code, const char* errorBuffer)
 HttpResponse HttpTransport::perform(const HttpRequest& request, std::stop_token stop)
 {
     initialiseCurlOnce();
-    if (stop.stop_requested()) {
-        throw OperationCancelled();
-    }
+    throwIfStopped(stop);
 
     const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
@@ -295,9 +280,7 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, std::stop_token 
         }
     }
     curl_multi_remove_handle(multi.get(), handle);
-    if (stop.stop_requested()) {
-        throw OperationCancelled();
-    }
+    throwIfStopped(stop);
     if (exchange.refusal) {
         throw *exchange.refusal;
     }

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "network/ascii_text.hpp"
 #include "network/http_transport.hpp"
 #include "network/s3_xml_parser.hpp"
+#include "storage/ascii_text.hpp"
 #include "storage/storage_client_error.hpp"
 #include "storage/unicode_text.hpp"
 
@@ -188,11 +188,6 @@ std::vector<StorageItem> S3Client::listBuckets(std::stop_token stop) const
     }
     const auto response = send("GET", *url, {}, {}, stop);
     return S3XMLParser::parseListBuckets(response.body);
-}
-
-std::vector<StorageItem> S3Client::listObjectsV2(const std::string& prefix, std::stop_token stop) const
-{
-    return listPages({"", prefix, "/"}, stop).items;
 }
 
 DirectoryListing S3Client::listPages(const Listing& listing, std::stop_token stop) const

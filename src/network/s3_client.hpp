@@ -54,8 +54,6 @@ public:
                                      std::stop_token stop) const override;
 
     std::vector<StorageItem> listBuckets(std::stop_token stop) const;
-    // Every page of the bucket's listing under prefix, at most 50 requests.
-    std::vector<StorageItem> listObjectsV2(const std::string& prefix, std::stop_token stop) const;
 
     // The trimmed endpoint, "https://" in front unless it names http or https,
     // its host in lower case.

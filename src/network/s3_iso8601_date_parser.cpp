@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "storage/decimal_integer.hpp"
+
 namespace quillmark {
 
 namespace {
@@ -9,22 +11,6 @@ namespace {
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-// Reads count digits at offset; false when any is missing.
-bool readNumber(std::string_view text, std::size_t offset, std::size_t count, int& value)
-{
-    if (offset + count > text.size()) {
-        return false;
-    }
-    value = 0;
-    for (std::size_t i = offset; i < offset + count; ++i) {
-        if (!isDigit(text[i])) {
-            return false;
-        }
-        value = value * 10 + (text[i] - '0');
-    }
-    return true;
 }
 
 bool expect(std::string_view text, std::size_t offset, char c)
@@ -38,9 +24,10 @@ std::optional<Date> S3ISO8601DateParser::parse(std::string_view text)
 {
     using namespace std::chrono;
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (!readNumber(text, 0, 4, y) || !expect(text, 4, '-') || !readNumber(text, 5, 2, mo) || !expect(text, 7, '-') ||
-        !readNumber(text, 8, 2, d) || !expect(text, 10, 'T') || !readNumber(text, 11, 2, h) || !expect(text, 13, ':') ||
-        !readNumber(text, 14, 2, mi) || !expect(text, 16, ':') || !readNumber(text, 17, 2, s)) {
+    if (!readFixedDigits(text, 0, 4, y) || !expect(text, 4, '-') || !readFixedDigits(text, 5, 2, mo) ||
+        !expect(text, 7, '-') || !readFixedDigits(text, 8, 2, d) || !expect(text, 10, 'T') ||
+        !readFixedDigits(text, 11, 2, h) || !expect(text, 13, ':') || !readFixedDigits(text, 14, 2, mi) ||
+        !expect(text, 16, ':') || !readFixedDigits(text, 17, 2, s)) {
         return std::nullopt;
     }
     std::size_t position = 19;
@@ -71,8 +58,8 @@ std::optional<Date> S3ISO8601DateParser::parse(std::string_view text)
     } else if (expect(text, position, '+') || expect(text, position, '-')) {
         const int sign = text[position] == '-' ? -1 : 1;
         int offsetHours = 0, offsetMinutes = 0;
-        if (!readNumber(text, position + 1, 2, offsetHours) || !expect(text, position + 3, ':') ||
-            !readNumber(text, position + 4, 2, offsetMinutes) || offsetHours > 23 || offsetMinutes > 59) {
+        if (!readFixedDigits(text, position + 1, 2, offsetHours) || !expect(text, position + 3, ':') ||
+            !readFixedDigits(text, position + 4, 2, offsetMinutes) || offsetHours > 23 || offsetMinutes > 59) {
             return std::nullopt;
         }
         offsetSeconds = sign * (offsetHours * 3600 + offsetMinutes * 60);

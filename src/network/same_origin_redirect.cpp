@@ -3,17 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "storage/ascii_text.hpp"
+
 namespace quillmark {
 
 namespace {
-
-std::string asciiLowercased(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    return result;
-}
 
 // RFC 3986, section 5.2.4: "." and ".." segments removed.
 std::string removingDotSegments(std::string_view input)
@@ -116,7 +110,7 @@ std::optional<Url> SameOriginRedirect::resolve(const Url& base, std::string_view
 
 bool SameOriginRedirect::isSameOrigin(const Url& a, const Url& b)
 {
-    return a.scheme() == b.scheme() && asciiLowercased(a.host()) == asciiLowercased(b.host()) &&
+    return a.scheme() == b.scheme() && AsciiText::lowerCased(a.host()) == AsciiText::lowerCased(b.host()) &&
            a.effectivePort() == b.effectivePort() && a.userInfo() == b.userInfo();
 }
 

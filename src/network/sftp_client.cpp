@@ -256,9 +256,7 @@ SFTPClient::ProbeResult SFTPClient::probeServerBanner(double timeoutSeconds, std
     if (result.host.empty()) {
         return result;
     }
-    if (stop.stop_requested()) {
-        throw OperationCancelled();
-    }
+    throwIfStopped(stop);
 
     Outcome outcome;
     try {

@@ -43,7 +43,6 @@ public:
                std::shared_ptr<const HostResolver> resolver = HostResolver::system());
 
     const ConnectionBookmark& bookmark() const { return m_bookmark; }
-    const std::string& secret() const { return m_secret; }
 
     // Connects and reads at most maximumBannerBytes, all within one deadline
     // that also covers name resolution. Reports every failure in the result;

@@ -6,7 +6,9 @@
 #include <memory>
 #include <system_error>
 
+#include "storage/ascii_text.hpp"
 #include "storage/date.hpp"
+#include "storage/decimal_integer.hpp"
 #include "storage/storage_protocol.hpp"
 #include "storage/unicode_text.hpp"
 #include "storage/uuid.hpp"
@@ -54,23 +56,13 @@ std::vector<std::string_view> splitLines(std::string_view text)
     return lines;
 }
 
-std::string lowercased(std::string text)
-{
-    for (auto& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
 // A decimal port from 1 to 65535, or nothing.
 std::optional<std::int64_t> portNumber(std::string_view value)
 {
     if (value.empty() || value.size() > 10 || value.find_first_not_of("0123456789") != std::string_view::npos) {
         return std::nullopt;
     }
-    const auto number = std::stoll(std::string(value));
+    const auto number = *parseDecimalInteger(value);
     if (number < 1 || number > 65535) {
         return std::nullopt;
     }
@@ -188,7 +180,7 @@ struct HostBlock {
         HostBlock block;
         for (auto& word : splitWords(value).value_or(std::vector<std::string>())) {
             if (word.starts_with('!')) {
-                block.negated.push_back(lowercased(word.substr(1)));
+                block.negated.push_back(AsciiText::lowerCased(word.substr(1)));
             }
             // A name with white space is no alias anyone can type.
             if (word.find_first_of(" \t") == std::string::npos) {
@@ -200,7 +192,7 @@ struct HostBlock {
 
     bool isNegated(const std::string& alias) const
     {
-        const auto name = lowercased(alias);
+        const auto name = AsciiText::lowerCased(alias);
         return std::ranges::any_of(negated, [&name](const auto& pattern) { return matchesPattern(name, pattern); });
     }
 
@@ -290,7 +282,7 @@ std::vector<SFTPConfigEngine::SSHHostEntry> SFTPConfigEngine::parse(std::string_
             continue;
         }
         const auto& [key, value] = *pair;
-        const auto keyword = lowercased(key);
+        const auto keyword = AsciiText::lowerCased(key);
         if (keyword == "host" || keyword == "match") {
             block.appendEntries(entries);
             // The lines of a Match block apply under conditions this import
@@ -338,18 +330,3 @@ std::vector<ConnectionBookmark> SFTPConfigEngine::importBookmarks(const std::fil
 }
 
 } // namespace quillmark
-
-std::size_t std::hash<quillmark::SFTPConfigEngine::SSHHostEntry>::operator()(
-    const quillmark::SFTPConfigEngine::SSHHostEntry& entry) const noexcept
-{
-    std::size_t seed = 0;
-    const auto combine = [&seed](std::size_t value) {
-        seed ^= value + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
-    };
-    combine(std::hash<std::string>{}(entry.alias));
-    combine(std::hash<std::string>{}(entry.hostName));
-    combine(std::hash<std::string>{}(entry.user));
-    combine(std::hash<std::int64_t>{}(entry.port));
-    combine(std::hash<std::optional<std::string>>{}(entry.identityFile));
-    return seed;
-}

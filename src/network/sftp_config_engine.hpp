@@ -52,7 +52,3 @@ private:
 };
 
 } // namespace quillmark
-
-template <> struct std::hash<quillmark::SFTPConfigEngine::SSHHostEntry> {
-    std::size_t operator()(const quillmark::SFTPConfigEngine::SSHHostEntry& entry) const noexcept;
-};

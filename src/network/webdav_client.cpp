@@ -7,7 +7,6 @@
 #include "network/same_origin_redirect.hpp"
 #include "network/webdav_xml_parser.hpp"
 #include "storage/base64.hpp"
-#include "storage/s3_signer.hpp"
 #include "storage/storage_client_error.hpp"
 #include "storage/unicode_text.hpp"
 
@@ -177,7 +176,7 @@ Url WebDAVClient::resolveURL(const std::string& path, bool isDirectory) const
     }
 
     auto parts = endpoint->components();
-    parts.percentEncodedPath = S3Signer::awsURIEncode(joined, false);
+    parts.percentEncodedPath = Url::percentEncode(joined, false);
     auto url = Url::fromComponents(std::move(parts));
     if (!url) {
         throw StorageClientError::invalidURL(endpointText);

@@ -6,7 +6,8 @@
 #include <chrono>
 #include <utility>
 
-#include "network/ascii_text.hpp"
+#include "storage/ascii_text.hpp"
+#include "storage/decimal_integer.hpp"
 #include "storage/unicode_text.hpp"
 #include "storage/url.hpp"
 
@@ -87,39 +88,6 @@ std::string lastPathComponent(const std::string& normalizedPath)
     return normalizedPath.substr(normalizedPath.rfind('/') + 1);
 }
 
-// An optional "+" or "-", then decimal digits only, within 64 bits.
-std::optional<std::int64_t> parseInteger(std::string_view text)
-{
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-        if (text.starts_with('-')) {
-            return std::nullopt;
-        }
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// Reads count digits at text[offset...].
-bool readDigits(std::string_view text, std::size_t offset, std::size_t count, int& value)
-{
-    if (offset + count > text.size()) {
-        return false;
-    }
-    value = 0;
-    for (std::size_t i = offset; i < offset + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') {
-            return false;
-        }
-        value = value * 10 + (text[i] - '0');
-    }
-    return true;
-}
-
 std::optional<Date> makeDate(int year, int month, int day, int hour, int minute, int second, int offsetMinutes)
 {
     using namespace std::chrono;
@@ -152,7 +120,7 @@ std::optional<Date> parseRFC1123Date(std::string_view text)
 
     int day = 0;
     const std::size_t dayDigits = text.size() > 1 && text[1] == ' ' ? 1 : 2;
-    if (!readDigits(text, 0, dayDigits, day) || text.size() < dayDigits + 1 || text[dayDigits] != ' ') {
+    if (!readFixedDigits(text, 0, dayDigits, day) || text.size() < dayDigits + 1 || text[dayDigits] != ' ') {
         return std::nullopt;
     }
     text.remove_prefix(dayDigits + 1);
@@ -169,8 +137,8 @@ std::optional<Date> parseRFC1123Date(std::string_view text)
         return std::nullopt;
     }
     int year = 0, hour = 0, minute = 0, second = 0;
-    if (!readDigits(text, 4, 4, year) || !readDigits(text, 9, 2, hour) || !readDigits(text, 12, 2, minute) ||
-        !readDigits(text, 15, 2, second)) {
+    if (!readFixedDigits(text, 4, 4, year) || !readFixedDigits(text, 9, 2, hour) ||
+        !readFixedDigits(text, 12, 2, minute) || !readFixedDigits(text, 15, 2, second)) {
         return std::nullopt;
     }
     const auto zone = text.substr(18);
@@ -187,8 +155,9 @@ std::optional<Date> parseInternetDateTime(std::string_view text)
         return std::nullopt;
     }
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!readDigits(text, 0, 4, year) || !readDigits(text, 5, 2, month) || !readDigits(text, 8, 2, day) ||
-        !readDigits(text, 11, 2, hour) || !readDigits(text, 14, 2, minute) || !readDigits(text, 17, 2, second)) {
+    if (!readFixedDigits(text, 0, 4, year) || !readFixedDigits(text, 5, 2, month) ||
+        !readFixedDigits(text, 8, 2, day) || !readFixedDigits(text, 11, 2, hour) ||
+        !readFixedDigits(text, 14, 2, minute) || !readFixedDigits(text, 17, 2, second)) {
         return std::nullopt;
     }
     const auto zone = text.substr(19);
@@ -196,7 +165,7 @@ std::optional<Date> parseInternetDateTime(std::string_view text)
     if (zone != "Z") {
         int offsetHours = 0, offsetRest = 0;
         if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':' ||
-            !readDigits(zone, 1, 2, offsetHours) || !readDigits(zone, 4, 2, offsetRest) || offsetHours > 23 ||
+            !readFixedDigits(zone, 1, 2, offsetHours) || !readFixedDigits(zone, 4, 2, offsetRest) || offsetHours > 23 ||
             offsetRest > 59) {
             return std::nullopt;
         }
@@ -248,7 +217,7 @@ void WebDAVPropfindXMLDelegate::didEndElement(std::string_view name)
             m_displayName = std::move(text);
         }
     } else if (key == "getcontentlength") {
-        if (const auto length = parseInteger(text)) {
+        if (const auto length = parseDecimalInteger(text)) {
             m_contentLength = *length;
         }
     } else if (key == "getlastmodified") {

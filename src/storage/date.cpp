@@ -1,24 +1,18 @@
 #include "storage/date.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "storage/decimal_integer.hpp"
 
 namespace quillmark {
 
 namespace {
 
-bool readDigits(std::string_view text, std::size_t offset, std::size_t count, int& value)
-{
-    value = 0;
-    for (std::size_t i = offset; i < offset + count; ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        value = value * 10 + (c - '0');
-    }
-    return true;
-}
+// 0000-01-01T00:00:00Z and 10000-01-01T00:00:00Z, in seconds since 1970.
+constexpr double firstFourDigitYearSecond = -62167219200.0;
+constexpr double endOfFourDigitYears = 253402300800.0;
 
 } // namespace
 
@@ -37,14 +31,31 @@ Date Date::now()
 std::chrono::system_clock::time_point Date::toTimePoint() const
 {
     using namespace std::chrono;
-    const auto micros = static_cast<long long>(std::llround(timeIntervalSince1970() * 1e6));
-    return system_clock::time_point(duration_cast<system_clock::duration>(microseconds(micros)));
+    using Clock = system_clock::duration;
+    const double ticks =
+        timeIntervalSince1970() * static_cast<double>(Clock::period::den) / static_cast<double>(Clock::period::num);
+    // The largest double below 2^63 keeps the conversion defined.
+    constexpr double limit = 9223372036854774784.0;
+    if (std::isnan(ticks)) {
+        return system_clock::time_point();
+    }
+    return system_clock::time_point(Clock(static_cast<Clock::rep>(std::clamp(ticks, -limit, limit))));
+}
+
+bool Date::hasFourDigitYear() const
+{
+    const double seconds = timeIntervalSince1970();
+    return seconds >= firstFourDigitYearSecond && seconds < endOfFourDigitYears;
 }
 
 std::string Date::iso8601String() const
 {
     using namespace std::chrono;
-    const auto wholeSeconds = static_cast<long long>(std::floor(timeIntervalSince1970()));
+    const double seconds1970 = timeIntervalSince1970();
+    const double clamped = hasFourDigitYear() ? std::floor(seconds1970)
+                           : seconds1970 > 0  ? endOfFourDigitYears - 1
+                                              : firstFourDigitYearSecond;
+    const auto wholeSeconds = static_cast<long long>(clamped);
     const sys_seconds instant{seconds(wholeSeconds)};
     const auto day = floor<days>(instant);
     const year_month_day ymd{day};
@@ -65,8 +76,8 @@ std::optional<Date> Date::fromIso8601String(std::string_view text)
         return std::nullopt;
     }
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (!readDigits(text, 0, 4, y) || !readDigits(text, 5, 2, mo) || !readDigits(text, 8, 2, d) ||
-        !readDigits(text, 11, 2, h) || !readDigits(text, 14, 2, mi) || !readDigits(text, 17, 2, s)) {
+    if (!readFixedDigits(text, 0, 4, y) || !readFixedDigits(text, 5, 2, mo) || !readFixedDigits(text, 8, 2, d) ||
+        !readFixedDigits(text, 11, 2, h) || !readFixedDigits(text, 14, 2, mi) || !readFixedDigits(text, 17, 2, s)) {
         return std::nullopt;
     }
     const year_month_day ymd{year(y), month(static_cast<unsigned>(mo)), day(static_cast<unsigned>(d))};

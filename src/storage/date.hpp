@@ -24,9 +24,16 @@ public:
 
     constexpr double timeIntervalSinceReferenceDate() const { return m_seconds; }
     constexpr double timeIntervalSince1970() const { return m_seconds + referenceDateUnixSeconds; }
+    // Saturates at the ends of the clock's range.
     std::chrono::system_clock::time_point toTimePoint() const;
 
+    // True for the moments the records can write in both of their forms:
+    // finite, from 0000-01-01T00:00:00Z to the last instant of the year 9999.
+    bool hasFourDigitYear() const;
+
     // "YYYY-MM-DDThh:mm:ssZ" in UTC, whole seconds (the fraction is dropped).
+    // A moment without a four-digit year is written as the nearest end of that
+    // range (the earliest for NaN); the readers refuse such moments.
     std::string iso8601String() const;
     // Reads exactly the form above; anything else gives no date.
     static std::optional<Date> fromIso8601String(std::string_view text);

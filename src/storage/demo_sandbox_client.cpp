@@ -8,17 +8,6 @@
 
 namespace quillmark {
 
-namespace {
-
-void throwIfStopped(const std::stop_token& stop)
-{
-    if (stop.stop_requested()) {
-        throw OperationCancelled();
-    }
-}
-
-} // namespace
-
 DemoSandboxClient::DemoSandboxClient(ConnectionBookmark bookmark, DemoSandboxStore& store,
                                      DemoSandboxData::SigningCredentials credentials)
     : m_bookmark(std::move(bookmark)),

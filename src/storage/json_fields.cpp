@@ -34,7 +34,55 @@ Uuid uuidFromJson(const Json& value, const char* key)
     return *uuid;
 }
 
+// Brackets inside strings do not count; the text need not be valid JSON,
+// the parser judges that afterwards.
+bool nestsWithin(std::string_view text, std::size_t limit)
+{
+    std::size_t depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) {
+                return false;
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+std::optional<Json> JsonFields::parse(std::string_view text)
+{
+    if (!nestsWithin(text, maxNestingDepth)) {
+        return std::nullopt;
+    }
+    // Without exceptions a syntax error and a number out of range (1e400)
+    // alike give a discarded value.
+    auto json = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (json.is_discarded()) {
+        return std::nullopt;
+    }
+    return std::optional<Json>(std::move(json)); // moved, never copied: the tree may hold secrets
+}
+
+std::optional<Json> JsonFields::parse(std::span<const std::uint8_t> bytes)
+{
+    return parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
 
 const Json& JsonFields::requireObject(const Json& value)
 {
@@ -116,7 +164,13 @@ Date JsonFields::requireDate(const Json& object, const char* key, JsonDateEncodi
         if (!value.is_number()) {
             wrongType(key, "a number of seconds");
         }
-        return Date::fromTimeIntervalSinceReferenceDate(value.get<double>());
+        // Outside input: a moment the ISO 8601 form cannot write would make
+        // the bookmark impossible to export and import again.
+        const auto date = Date::fromTimeIntervalSinceReferenceDate(value.get<double>());
+        if (!date.hasFourDigitYear()) {
+            wrongType(key, "a date between the years 0000 and 9999");
+        }
+        return date;
     }
     if (!value.is_string()) {
         wrongType(key, "an ISO 8601 date");

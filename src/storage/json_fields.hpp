@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/date.hpp"
@@ -21,6 +23,17 @@ using Json = nlohmann::ordered_json;
 // the wrong type.
 class JsonFields {
 public:
+    // The deepest nesting of arrays and objects taken from outside. Stored
+    // records are a few levels deep, and every walk over a parsed tree
+    // (copying, writing, wiping) recurses once per level.
+    static constexpr std::size_t maxNestingDepth = 256;
+
+    // Parses JSON read from outside (files, the settings store, the network).
+    // Nothing when the text is not JSON, holds a number out of range or nests
+    // deeper than maxNestingDepth; never throws a JSON error.
+    static std::optional<Json> parse(std::string_view text);
+    static std::optional<Json> parse(std::span<const std::uint8_t> bytes);
+
     static const Json& requireObject(const Json& value);
     static std::string requireString(const Json& object, const char* key);
     static std::optional<std::string> optionalString(const Json& object, const char* key);

@@ -4,15 +4,20 @@
 
 #include <libsecret/secret.h>
 
+#include "storage/unicode_text.hpp"
+
 namespace quillmark {
 
 namespace {
 
+// Items are identified by service and account alone: the schema's name is not
+// matched, so items another Secret Service client stored for the same service
+// and account are found, replaced and deleted too.
 const SecretSchema* credentialSchema()
 {
     static const SecretSchema schema = {
         "com.quillmark.Credential",
-        SECRET_SCHEMA_NONE,
+        SECRET_SCHEMA_DONT_MATCH_NAME,
         {
             {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
@@ -35,10 +40,47 @@ struct GErrorDeleter {
 };
 using ErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 
-struct SecretDeleter {
-    void operator()(gchar* secret) const { secret_password_free(secret); }
+struct SecretValueDeleter {
+    void operator()(SecretValue* value) const { secret_value_unref(value); }
 };
-using SecretPtr = std::unique_ptr<gchar, SecretDeleter>;
+using ValuePtr = std::unique_ptr<SecretValue, SecretValueDeleter>;
+
+struct GObjectDeleter {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+using ServicePtr = std::unique_ptr<SecretService, GObjectDeleter>;
+
+struct ItemListDeleter {
+    void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
+using ItemListPtr = std::unique_ptr<GList, ItemListDeleter>;
+
+struct HashTableDeleter {
+    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+using AttributesPtr = std::unique_ptr<GHashTable, HashTableDeleter>;
+
+[[noreturn]] void throwFailure(const ErrorPtr& error, const char* fallback)
+{
+    // A failure without an error object (a locked keyring that cannot be
+    // unlocked without a prompt) still reports a status.
+    const std::int32_t code = error ? static_cast<std::int32_t>(error->code) : -1;
+    throw KeychainService::KeychainError::osStatus(code, error ? error->message : fallback);
+}
+
+AttributesPtr attributesFor(const std::string& service, const std::string& account)
+{
+    AttributesPtr attributes(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free));
+    g_hash_table_insert(attributes.get(), g_strdup("service"), g_strdup(service.c_str()));
+    g_hash_table_insert(attributes.get(), g_strdup("account"), g_strdup(account.c_str()));
+    return attributes;
+}
+
+// The whole secret, NUL bytes included: the value carries its own length.
+ValuePtr valueOf(const std::string& secret)
+{
+    return ValuePtr(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
+}
 
 } // namespace
 
@@ -70,18 +112,49 @@ void KeychainService::saveSecret(const std::string& secret, const Uuid& bookmark
         deleteSecret(bookmarkID);
         return;
     }
-    // Storing with the same attributes replaces the existing item atomically,
-    // so the old secret survives a failed save.
     GError* rawError = nullptr;
-    const gboolean stored = secret_password_store_sync(
-        credentialSchema(), SECRET_COLLECTION_DEFAULT, (m_serviceName + " " + account).c_str(), secret.c_str(), nullptr,
-        &rawError, "service", m_serviceName.c_str(), "account", account.c_str(), nullptr);
-    const ErrorPtr error(rawError);
-    if (!stored || error) {
-        // A failure without an error object (a locked keyring that cannot be
-        // unlocked without a prompt) still reports a status.
-        const std::int32_t code = error ? static_cast<std::int32_t>(error->code) : -1;
-        throw KeychainError::osStatus(code, error ? error->message : "the keyring refused the item");
+    const ServicePtr service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &rawError));
+    ErrorPtr error(rawError);
+    if (!service) {
+        throwFailure(error, "the Secret Service is not available");
+    }
+    const auto attributes = attributesFor(m_serviceName, account);
+    rawError = nullptr;
+    const ItemListPtr items(secret_service_search_sync(service.get(), credentialSchema(), attributes.get(),
+                                                       SECRET_SEARCH_ALL, nullptr, &rawError));
+    error.reset(rawError);
+    if (error) {
+        throwFailure(error, "the keyring could not be searched");
+    }
+    const auto value = valueOf(secret);
+    if (!items) {
+        rawError = nullptr;
+        const gboolean stored =
+            secret_service_store_sync(service.get(), credentialSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
+                                      (m_serviceName + " " + account).c_str(), value.get(), nullptr, &rawError);
+        error.reset(rawError);
+        if (!stored || error) {
+            throwFailure(error, "the keyring refused the item");
+        }
+        return;
+    }
+    // Setting the secret of the existing item replaces it in one step, so the
+    // old secret survives a failed save. Items beside it (stored twice, or by
+    // another client) go, so that no reader is left with a stale secret.
+    auto* kept = SECRET_ITEM(items->data);
+    rawError = nullptr;
+    const gboolean replaced = secret_item_set_secret_sync(kept, value.get(), nullptr, &rawError);
+    error.reset(rawError);
+    if (!replaced || error) {
+        throwFailure(error, "the keyring refused the item");
+    }
+    for (GList* other = items->next; other != nullptr; other = other->next) {
+        rawError = nullptr;
+        const gboolean deleted = secret_item_delete_sync(SECRET_ITEM(other->data), nullptr, &rawError);
+        error.reset(rawError);
+        if (!deleted || error) {
+            throwFailure(error, "a second item of the bookmark could not be removed");
+        }
     }
 }
 
@@ -89,22 +162,26 @@ std::optional<std::string> KeychainService::loadSecret(const Uuid& bookmarkID) c
 {
     const auto account = bookmarkID.uuidString();
     GError* rawError = nullptr;
-    const SecretPtr secret(secret_password_lookup_sync(credentialSchema(), nullptr, &rawError, "service",
-                                                       m_serviceName.c_str(), "account", account.c_str(), nullptr));
+    const ValuePtr value(secret_password_lookup_binary_sync(
+        credentialSchema(), nullptr, &rawError, "service", m_serviceName.c_str(), "account", account.c_str(), nullptr));
     const ErrorPtr error(rawError);
-    if (error || !secret) {
+    if (error || !value) {
         return std::nullopt;
     }
-    if (!g_utf8_validate(secret.get(), -1, nullptr)) {
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value.get(), &length);
+    std::string secret(bytes, length);
+    if (!isValidUTF8(secret)) {
         return std::nullopt;
     }
-    return std::string(secret.get());
+    return secret;
 }
 
 void KeychainService::deleteSecret(const Uuid& bookmarkID) const
 {
     const auto account = bookmarkID.uuidString();
     GError* rawError = nullptr;
+    // Clears every item of the service and account, whoever stored it.
     secret_password_clear_sync(credentialSchema(), nullptr, &rawError, "service", m_serviceName.c_str(), "account",
                                account.c_str(), nullptr);
     const ErrorPtr error(rawError); // failures are deliberately ignored

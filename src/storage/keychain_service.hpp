@@ -10,7 +10,8 @@
 namespace quillmark {
 
 // Keeps the one secret of each bookmark in the desktop's Secret Service
-// (service = serviceName, account = the bookmark's upper-case UUID text),
+// (service = serviceName, account = the bookmark's upper-case UUID text; an
+// item is identified by these two alone, whichever client stored it),
 // never in the bookmark records and never in a file of our own.
 // Calls are synchronous and safe from any thread.
 class KeychainService {
@@ -43,7 +44,9 @@ public:
     const std::string& serviceName() const { return m_serviceName; }
 
     // Replaces the bookmark's secret in one step: a failed save leaves the
-    // stored secret as it was. An empty secret removes the item.
+    // stored secret as it was, and a save leaves exactly one item of the
+    // service and account, whoever stored the others. The whole secret is
+    // kept, NUL bytes included. An empty secret removes the item.
     virtual void saveSecret(const std::string& secret, const Uuid& bookmarkID) const;
     // Absent when there is no item, it cannot be read, or it is not UTF-8.
     virtual std::optional<std::string> loadSecret(const Uuid& bookmarkID) const;

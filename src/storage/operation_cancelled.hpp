@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <stop_token>
 
 namespace quillmark {
 
@@ -9,5 +10,13 @@ class OperationCancelled : public std::exception {
 public:
     const char* what() const noexcept override { return "The operation was cancelled."; }
 };
+
+// The cancellation point between the steps of an operation.
+inline void throwIfStopped(const std::stop_token& stop)
+{
+    if (stop.stop_requested()) {
+        throw OperationCancelled();
+    }
+}
 
 } // namespace quillmark

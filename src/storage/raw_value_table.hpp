@@ -10,8 +10,7 @@ namespace quillmark {
 
 // The shown words of an enumeration, one row per case, and the exact,
 // case-sensitive way back from a word to its case.
-template <typename Enum, std::size_t Count>
-class RawValueTable {
+template <typename Enum, std::size_t Count> class RawValueTable {
 public:
     constexpr explicit RawValueTable(std::array<std::pair<Enum, std::string_view>, Count> rows) : m_rows(rows) {}
 

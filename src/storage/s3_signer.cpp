@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
+#include "storage/ascii_text.hpp"
 #include "storage/date.hpp"
 
 namespace quillmark {
@@ -88,14 +89,6 @@ SecretBytes hmacSHA256(std::span<const unsigned char> key, std::string_view data
     OPENSSL_cleanse(code.bytes.data() + length, code.bytes.size() - length);
     code.bytes.resize(length);
     return code;
-}
-
-std::string asciiLowerCased(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    return result;
 }
 
 std::string asciiUpperCased(std::string_view text)
@@ -246,7 +239,7 @@ S3Signer::Headers S3Signer::signedHeaderMap(const Url& url, const Headers& heade
 {
     Headers map;
     for (const auto& [name, value] : headers) {
-        map.insert_or_assign(asciiLowerCased(name), collapseWhitespace(value));
+        map.insert_or_assign(AsciiText::lowerCased(name), collapseWhitespace(value));
     }
     map.try_emplace("host", hostHeader(url));
     map.insert_or_assign("x-amz-date", std::string(amzDate));

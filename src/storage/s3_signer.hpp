@@ -47,7 +47,6 @@ public:
              std::optional<std::string> sessionToken = std::nullopt);
 
     const std::string& accessKeyID() const { return m_accessKeyID; }
-    const std::string& secretAccessKey() const { return m_secretAccessKey; }
     const std::string& region() const { return m_region; }
     const std::string& service() const { return m_service; }
     const std::optional<std::string>& sessionToken() const { return m_sessionToken; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "storage/ascii_text.hpp"
 #include "storage/byte_count_formatter.hpp"
 #include "storage/modified_date_formatter.hpp"
 
@@ -33,14 +34,6 @@ const std::unordered_map<std::string_view, std::string_view>& iconByExtension()
         return map;
     }();
     return table;
-}
-
-std::string asciiLowercase(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return lower;
 }
 
 } // namespace
@@ -74,7 +67,7 @@ std::string StorageItem::resolveIconName(std::string_view name, bool isDirectory
     const auto dot = name.rfind('.');
     if (dot != std::string_view::npos && dot + 1 < name.size()) {
         const auto& table = iconByExtension();
-        const auto found = table.find(asciiLowercase(name.substr(dot + 1)));
+        const auto found = table.find(AsciiText::lowerCased(name.substr(dot + 1)));
         if (found != table.end()) {
             return std::string(found->second);
         }

@@ -71,7 +71,7 @@ bool isValidUTF8(std::string_view text)
     return true;
 }
 
-std::string trimmingWhitespaceAndNewlines(std::string_view text)
+std::string_view trimmedWhitespaceAndNewlines(std::string_view text)
 {
     // The kept range runs from the first code point that is not white space
     // to the end of the last one.
@@ -85,7 +85,12 @@ std::string trimmingWhitespaceAndNewlines(std::string_view text)
             end = offset;
         }
     }
-    return begin < end ? std::string(text.substr(begin, end - begin)) : std::string();
+    return begin < end ? text.substr(begin, end - begin) : std::string_view();
+}
+
+std::string trimmingWhitespaceAndNewlines(std::string_view text)
+{
+    return std::string(trimmedWhitespaceAndNewlines(text));
 }
 
 std::string trimmingCharacters(std::string_view text, std::string_view characters)

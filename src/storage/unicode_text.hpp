@@ -13,6 +13,8 @@ bool isValidUTF8(std::string_view text);
 // and the other Unicode spaces, line and paragraph separators) removed from
 // both ends of UTF-8 text. Invalid bytes count as text and stay.
 std::string trimmingWhitespaceAndNewlines(std::string_view text);
+// The same, as a view into text.
+std::string_view trimmedWhitespaceAndNewlines(std::string_view text);
 
 // Every byte found in `characters` (ASCII) removed from both ends.
 std::string trimmingCharacters(std::string_view text, std::string_view characters);

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <utility>
 
+#include "storage/ascii_text.hpp"
+
 namespace quillmark {
 
 namespace {
@@ -111,14 +113,6 @@ std::optional<std::uint16_t> parsePort(std::string_view text)
     return static_cast<std::uint16_t>(value);
 }
 
-std::string lowerCased(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    return result;
-}
-
 std::optional<std::uint16_t> defaultPort(std::string_view scheme)
 {
     if (scheme == "http") {
@@ -174,7 +168,7 @@ std::optional<Url> Url::parse(std::string_view text)
     if (colon == std::string_view::npos) {
         return std::nullopt;
     }
-    parts.scheme = lowerCased(text.substr(0, colon));
+    parts.scheme = AsciiText::lowerCased(text.substr(0, colon));
     text.remove_prefix(colon + 1);
 
     if (const auto hash = text.find('#'); hash != std::string_view::npos) {
@@ -202,7 +196,7 @@ std::optional<Url> Url::fromComponents(Components parts)
     if (!isValidScheme(parts.scheme)) {
         return std::nullopt;
     }
-    parts.scheme = lowerCased(parts.scheme);
+    parts.scheme = AsciiText::lowerCased(parts.scheme);
     if (parts.host) {
         if (!isValidHost(*parts.host)) {
             return std::nullopt;
@@ -301,21 +295,6 @@ std::string Url::string() const
         text += "#" + *parts.fragment;
     }
     return text;
-}
-
-Url Url::appendingPathComponent(std::string_view text) const
-{
-    Components parts = m_components;
-    if (!parts.percentEncodedPath.ends_with('/')) {
-        parts.percentEncodedPath += '/';
-    }
-    parts.percentEncodedPath += percentEncode(text, false);
-    // Only unreserved bytes, escapes and "/" were added after a "/", which is
-    // always valid, except a leading "//" without an authority.
-    if (!parts.host && parts.percentEncodedPath.starts_with("//")) {
-        parts.percentEncodedPath.erase(0, 1);
-    }
-    return Url(std::move(parts));
 }
 
 std::string Url::percentEncode(std::string_view text, bool encodeSlash)

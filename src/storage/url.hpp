@@ -67,11 +67,6 @@ public:
 
     std::string string() const;
 
-    // Adds text to the end of the path, behind one "/" unless the path already
-    // ends with one. A "/" in text separates segments; every other byte outside
-    // the unreserved set is escaped, so the text's bytes arrive unchanged.
-    Url appendingPathComponent(std::string_view text) const;
-
     // Escapes every byte outside RFC 3986's unreserved set (A-Z a-z 0-9 - . _ ~)
     // as "%XX" in upper-case hex; "/" is kept unless encodeSlash.
     static std::string percentEncode(std::string_view text, bool encodeSlash);

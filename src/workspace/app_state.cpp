@@ -3,12 +3,12 @@
 #include <QByteArray>
 #include <QPointer>
 
+#include "network/storage_engine.hpp"
 #include "storage/demo_sandbox_data.hpp"
 #include "storage/error_description.hpp"
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "storage/record_decoding_error.hpp"
-#include "storage/storage_engine.hpp"
 #include "workspace/background_call.hpp"
 
 namespace quillmark {
@@ -18,7 +18,7 @@ namespace {
 constexpr auto defaultsDateEncoding = JsonDateEncoding::secondsSinceReferenceDate;
 
 // The stored list under a key as a JSON array, or nothing when it is
-// missing, not a byte buffer or not a JSON array.
+// missing, not a byte buffer or not a JSON array (nested too deep included).
 std::optional<Json> storedArray(QSettings& defaults, const char* key)
 {
     const auto value = defaults.value(key);
@@ -26,8 +26,8 @@ std::optional<Json> storedArray(QSettings& defaults, const char* key)
         return std::nullopt;
     }
     const auto bytes = value.toByteArray();
-    auto json = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (json.is_discarded() || !json.is_array()) {
+    auto json = JsonFields::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!json || !json->is_array()) {
         return std::nullopt;
     }
     return json;
@@ -321,14 +321,10 @@ QCoro::Task<> AppState::refreshPane(PaneSide side)
     // such temporaries twice.
     auto listDirectory = [factory = m_clientFactory, keychain = &m_keychain, requested, path, cached,
                           token = stop.get_token()]() -> Listing {
-        if (token.stop_requested()) {
-            throw OperationCancelled();
-        }
+        throwIfStopped(token);
         auto client = cached ? cached : factory(requested, *keychain);
         auto items = client->listDirectory(path, token);
-        if (token.stop_requested()) {
-            throw OperationCancelled();
-        }
+        throwIfStopped(token);
         return Listing{std::move(client), std::move(items)};
     };
 

@@ -7,30 +7,16 @@
 #include "storage/error_description.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "storage/storage_client_error.hpp"
+#include "storage/unicode_text.hpp"
 #include "workspace/background_call.hpp"
 #include "workspace/folder_join.hpp"
 
 namespace quillmark {
 
-namespace {
-
-// Only "/" and space are trimmed; tabs and newlines stay part of the name.
-std::string trimmedFolderName(const std::string& name)
-{
-    constexpr const char* trimmed = "/ ";
-    const auto first = name.find_first_not_of(trimmed);
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = name.find_last_not_of(trimmed);
-    return name.substr(first, last - first + 1);
-}
-
-} // namespace
-
 QCoro::Task<> AppState::createFolder(std::string named, PaneSide side)
 {
-    const auto name = trimmedFolderName(named);
+    // Only "/" and space are trimmed; tabs and newlines stay part of the name.
+    const auto name = trimmingCharacters(named, "/ ");
     if (name.empty()) {
         co_return;
     }

@@ -25,8 +25,7 @@ namespace quillmark {
 // Pass a named callable (`auto work = [...]{...}; co_await runInBackground(pool,
 // std::move(work));`): g++ 12 destroys a lambda temporary written inside a
 // co_await expression twice.
-template <typename Work>
-auto runInBackground(QThreadPool& pool, Work work) -> QCoro::Task<std::invoke_result_t<Work&>>
+template <typename Work> auto runInBackground(QThreadPool& pool, Work work) -> QCoro::Task<std::invoke_result_t<Work&>>
 {
     using Result = std::invoke_result_t<Work&>;
     using Stored = std::conditional_t<std::is_void_v<Result>, std::monostate, Result>;

@@ -1,6 +1,6 @@
 #include "workspace/bundle_info.hpp"
 
-#include "workspace/decimal_integer.hpp"
+#include "storage/decimal_integer.hpp"
 
 #ifndef QUILLMARK_VERSION
 #error "QUILLMARK_VERSION must be defined by the build"

@@ -18,6 +18,7 @@
 #include "storage/base64.hpp"
 #include "storage/json_date_encoding.hpp"
 #include "storage/record_decoding_error.hpp"
+#include "storage/unicode_text.hpp"
 #include "workspace/wiping_allocator.hpp"
 
 namespace quillmark {
@@ -27,16 +28,14 @@ namespace {
 using ChestPayload = ChestCryptoEngine::ChestPayload;
 using ChestCryptoError = ChestCryptoEngine::ChestCryptoError;
 
-constexpr std::string_view formatTag = "QUILLMARK-AES-GCM";
-// Names the format and its version; changing it makes every archive unreadable.
-constexpr std::string_view keyDerivationInfo = "QUILLMARK-AES-GCM-CHEST-V1";
+constexpr auto formatTag = ChestCryptoEngine::formatTag;
+constexpr auto keyDerivationInfo = ChestCryptoEngine::keyDerivationInfo;
 static_assert(keyDerivationInfo.size() == 26);
-
-constexpr std::size_t saltLength = 32;
-constexpr std::size_t nonceLength = 12;
-constexpr std::size_t tagLength = 16;
+constexpr auto saltLength = ChestCryptoEngine::saltLength;
+constexpr auto nonceLength = ChestCryptoEngine::nonceLength;
+constexpr auto tagLength = ChestCryptoEngine::tagLength;
+constexpr auto stretchingRounds = ChestCryptoEngine::stretchingRounds;
 constexpr std::size_t sha256Length = 32;
-constexpr std::uint32_t stretchingRounds = 10'000;
 // EVP takes int lengths; larger payloads go through in pieces.
 constexpr std::size_t cipherChunk = std::size_t{1} << 30;
 
@@ -84,36 +83,28 @@ using DigestContextPtr = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
 using KdfPtr = std::unique_ptr<EVP_KDF, KdfFree>;
 using KdfContextPtr = std::unique_ptr<EVP_KDF_CTX, KdfContextFree>;
 
-// The Unicode White_Space code points (spaces and line breaks), in UTF-8.
-constexpr std::string_view whiteSpaceSequences[] = {
-    "\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085", "\u00A0", "\u1680",
-    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
-    "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
-};
-
 // True when nothing is left of the text once white space and line breaks
 // are trimmed from both ends, that is when it holds nothing else.
 bool isBlank(std::string_view text)
 {
-    while (!text.empty()) {
-        const auto* found = std::find_if(std::begin(whiteSpaceSequences), std::end(whiteSpaceSequences),
-                                         [&](std::string_view sequence) { return text.starts_with(sequence); });
-        if (found == std::end(whiteSpaceSequences)) {
-            return false;
-        }
-        text.remove_prefix(found->size());
-    }
-    return true;
+    return trimmedWhitespaceAndNewlines(text).empty();
 }
 
-void wipeStrings(Json& value)
+// Walks the tree with a list of its own rather than the call stack, so no
+// depth of nesting can overflow it.
+void wipeStrings(Json& root)
 {
-    if (value.is_string()) {
-        auto& text = value.get_ref<std::string&>();
-        wipeBytes(text.data(), text.size());
-    } else if (value.is_structured()) {
-        for (auto& element : value) {
-            wipeStrings(element);
+    std::vector<Json*> pending{&root};
+    while (!pending.empty()) {
+        Json& value = *pending.back();
+        pending.pop_back();
+        if (value.is_string()) {
+            auto& text = value.get_ref<std::string&>();
+            wipeBytes(text.data(), text.size());
+        } else if (value.is_structured()) {
+            for (auto& element : value) {
+                pending.push_back(&element);
+            }
         }
     }
 }
@@ -169,13 +160,13 @@ WipingBytes encodePayload(const ChestPayload& payload)
 
 ChestPayload decodePayload(const WipingBytes& plaintext)
 {
-    Json json = Json::parse(plaintext.begin(), plaintext.end(), nullptr, false);
-    const JsonWipeGuard guard(json);
-    if (json.is_discarded()) {
+    auto json = JsonFields::parse(plaintext);
+    if (!json) {
         throw ChestCryptoError::decryptionFailed();
     }
+    const JsonWipeGuard guard(*json);
     try {
-        return ChestPayload::fromJson(json);
+        return ChestPayload::fromJson(*json);
     } catch (const RecordDecodingError&) {
         throw ChestCryptoError::decryptionFailed();
     } catch (const Json::exception&) {
@@ -233,7 +224,7 @@ WipingBytes deriveKey(std::string_view passphrase, std::span<const std::uint8_t>
                                           keyDerivationInfo.size()),
         OSSL_PARAM_construct_end(),
     };
-    WipingBytes key(32);
+    WipingBytes key(ChestCryptoEngine::keyLength);
     if (EVP_KDF_derive(context.get(), key.data(), key.size(), parameters) != 1) {
         throwCryptoLibraryError("HKDF-SHA256");
     }
@@ -313,12 +304,12 @@ struct EncryptedEnvelope {
 
 EncryptedEnvelope readEnvelope(const ByteBuffer& chestData)
 {
-    const Json json = Json::parse(chestData.begin(), chestData.end(), nullptr, false);
-    if (json.is_discarded()) {
+    const auto json = JsonFields::parse(chestData);
+    if (!json) {
         throw ChestCryptoError::invalidChestFormat();
     }
     try {
-        const auto& object = JsonFields::requireObject(json);
+        const auto& object = JsonFields::requireObject(*json);
         return EncryptedEnvelope{
             .format = JsonFields::requireString(object, "format"),
             .version = JsonFields::requireInt64(object, "version"),

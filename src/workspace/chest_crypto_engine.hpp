@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -70,8 +71,17 @@ public:
     // the nonce. Throws when it cannot.
     using RandomSource = std::function<void(std::span<std::uint8_t> buffer)>;
 
+    // The format's constants, described in docs/archive-format.md; changing
+    // any of them makes every archive unreadable.
     static constexpr std::int64_t formatVersion = 1;
     static constexpr std::string_view fileExtension = "quillmark";
+    static constexpr std::string_view formatTag = "QUILLMARK-AES-GCM";
+    static constexpr std::string_view keyDerivationInfo = "QUILLMARK-AES-GCM-CHEST-V1";
+    static constexpr std::size_t saltLength = 32;
+    static constexpr std::uint32_t stretchingRounds = 10'000;
+    static constexpr std::size_t keyLength = 32;
+    static constexpr std::size_t nonceLength = 12;
+    static constexpr std::size_t tagLength = 16;
 
     ChestCryptoEngine() = delete;
 

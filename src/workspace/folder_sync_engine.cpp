@@ -4,70 +4,12 @@
 #include <array>
 #include <utility>
 
+#include "storage/ascii_text.hpp"
+#include "storage/unicode_text.hpp"
+
 namespace quillmark {
 
 namespace {
-
-// White space and line breaks as the platform's trimming knows them: the
-// ASCII controls and space, then NEL and every other Unicode space and separator.
-constexpr std::string_view asciiWhiteSpace = " \t\n\v\f\r";
-constexpr std::array<std::string_view, 19> wideWhiteSpace = {
-    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
-    "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
-};
-
-// The byte length of the white space character that the text starts with
-// (atEnd: ends with), or 0.
-std::size_t whiteSpaceLength(std::string_view text, bool atEnd)
-{
-    const auto edge = static_cast<unsigned char>(atEnd ? text.back() : text.front());
-    if (edge < 0x80) {
-        return asciiWhiteSpace.find(static_cast<char>(edge)) != std::string_view::npos ? 1 : 0;
-    }
-    for (const auto space : wideWhiteSpace) {
-        if (atEnd ? text.ends_with(space) : text.starts_with(space)) {
-            return space.size();
-        }
-    }
-    return 0;
-}
-
-std::string_view trimWhiteSpace(std::string_view text)
-{
-    while (!text.empty()) {
-        const auto length = whiteSpaceLength(text, false);
-        if (length == 0) {
-            break;
-        }
-        text.remove_prefix(length);
-    }
-    while (!text.empty()) {
-        const auto length = whiteSpaceLength(text, true);
-        if (length == 0) {
-            break;
-        }
-        text.remove_suffix(length);
-    }
-    return text;
-}
-
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lowercased(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), asciiLower);
-    return lower;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return asciiLower(x) == asciiLower(y); });
-}
 
 constexpr std::string_view arrow = " \u2192 ";
 
@@ -81,7 +23,7 @@ std::string sizeChangedReason(const StorageItem& source, const StorageItem& targ
 std::string eTagMismatchReason(std::string_view sourceTag, std::string_view targetTag)
 {
     std::string reason = "ETag mismatch (";
-    reason.append(lowercased(targetTag)).append(arrow).append(lowercased(sourceTag)).append(")");
+    reason.append(AsciiText::lowerCased(targetTag)).append(arrow).append(AsciiText::lowerCased(sourceTag)).append(")");
     return reason;
 }
 
@@ -195,7 +137,7 @@ std::optional<std::string_view> FolderSyncEngine::normalizeETag(const std::optio
     if (!etag) {
         return std::nullopt;
     }
-    std::string_view tag = trimWhiteSpace(*etag);
+    std::string_view tag = trimmedWhitespaceAndNewlines(*etag);
     if (tag.starts_with("W/")) {
         tag.remove_prefix(2);
     }
@@ -257,7 +199,7 @@ FolderSyncEngine::DiffSummary FolderSyncEngine::computeDiff(std::vector<StorageI
         if (!sameSize) {
             action = SyncAction::updateTarget;
             reason = sizeChangedReason(source, target);
-        } else if (sourceTag && targetTag && !equalIgnoringCase(*sourceTag, *targetTag)) {
+        } else if (sourceTag && targetTag && !AsciiText::equalsIgnoringCase(*sourceTag, *targetTag)) {
             action = SyncAction::updateTarget;
             reason = eTagMismatchReason(*sourceTag, *targetTag);
         }

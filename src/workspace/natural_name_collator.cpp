@@ -23,9 +23,4 @@ QCollatorSortKey NaturalNameCollator::sortKey(const QString& name)
     return collator().sortKey(name);
 }
 
-int NaturalNameCollator::compare(const QString& a, const QString& b)
-{
-    return collator().compare(a, b);
-}
-
 } // namespace quillmark

@@ -11,7 +11,6 @@ namespace quillmark {
 class NaturalNameCollator {
 public:
     static QCollatorSortKey sortKey(const QString& name);
-    static int compare(const QString& a, const QString& b);
 
 private:
     static const QCollator& collator();

@@ -62,18 +62,6 @@ std::optional<std::string> PaneState::parentPath() const
     return m_pathComponents[m_pathComponents.size() - 2].fullPath;
 }
 
-std::vector<StorageItem> PaneState::filteredItems() const
-{
-    auto indices = filteredIndices();
-    sortIndices(indices);
-    std::vector<StorageItem> items;
-    items.reserve(indices.size());
-    for (const auto index : indices) {
-        items.push_back(m_items[index]);
-    }
-    return items;
-}
-
 std::optional<StorageItem> PaneState::selectedItem() const
 {
     if (!m_selectedItemID) {

@@ -46,7 +46,6 @@ public:
 
     bool canNavigateUp() const { return m_pathComponents.size() > 1; }
     std::optional<std::string> parentPath() const;
-    std::vector<StorageItem> filteredItems() const;
     std::optional<StorageItem> selectedItem() const;
 
     void setSelectedBookmarkID(std::optional<Uuid> id);

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "network/ascii_text.hpp"
-#include "workspace/decimal_integer.hpp"
+#include "storage/ascii_text.hpp"
+#include "storage/decimal_integer.hpp"
 
 namespace quillmark {
 

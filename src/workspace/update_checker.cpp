@@ -10,10 +10,11 @@
 
 #include "network/http_transport.hpp"
 #include "storage/date.hpp"
+#include "storage/decimal_integer.hpp"
 #include "storage/json_fields.hpp"
+#include "storage/record_decoding_error.hpp"
 #include "storage/storage_client_error.hpp"
 #include "workspace/background_call.hpp"
-#include "workspace/decimal_integer.hpp"
 #include "workspace/settings_values.hpp"
 #include "workspace/web_url.hpp"
 
@@ -81,8 +82,11 @@ Alert errorAlert(const QString& feedHost)
 
 UpdateChecker::AppcastRelease UpdateChecker::AppcastRelease::decode(const ByteBuffer& json)
 {
-    const auto document = Json::parse(json.begin(), json.end());
-    const auto& object = JsonFields::requireObject(document);
+    const auto document = JsonFields::parse(json);
+    if (!document) {
+        throw RecordDecodingError("the release feed is not JSON");
+    }
+    const auto& object = JsonFields::requireObject(*document);
     AppcastRelease release;
     release.version = JsonFields::requireString(object, "version");
     const auto build = object.find("build");

@@ -38,8 +38,9 @@ public:
         std::string dmgUrl;
         std::optional<std::string> releaseNotes;
 
-        // Throws when the bytes are not JSON (nlohmann::json::parse_error) or
-        // not a feed document (RecordDecodingError).
+        // Throws RecordDecodingError, and nothing else, when the bytes are not
+        // a feed document: not JSON, a number out of range, nested too deep,
+        // or a field missing or of the wrong type.
         static AppcastRelease decode(const ByteBuffer& json);
 
         bool operator==(const AppcastRelease&) const = default;

@@ -3,12 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <clocale>
+#include <cstdlib>
 #include <thread>
 
 #include "storage/operation_cancelled.hpp"
 #include "storage/storage_client_error.hpp"
 #include "storage/transport_error.hpp"
+#include "support/scoped_environment_variable.hpp"
+#include "support/temporary_folder.hpp"
 #include "support/tiny_http_server.hpp"
 
 namespace quillmark {
@@ -54,6 +59,32 @@ TEST(HttpTransport, SendsTheRequestAsGivenAndReadsTheResponse)
     EXPECT_EQ(seen.head.find("Expect:"), std::string::npos);
     EXPECT_NE(seen.head.find("X-Custom: 1"), std::string::npos);
     EXPECT_EQ(seen.body, body);
+}
+
+// Header names are ASCII whatever the user's locale: a Turkish one turns a
+// capital I into a dotless i when lower-casing a byte. The locale is compiled
+// into a folder of the test's own, so the machine's locales do not matter.
+TEST(HttpTransport, ReadsHeaderNamesTheSameUnderATurkishLocale)
+{
+    const test::TemporaryFolder locales;
+    const auto compile =
+        "localedef -i tr_TR -f ISO-8859-9 '" + (locales.path() / "tr_TR.ISO-8859-9").string() + "' >/dev/null 2>&1";
+    const test::ScopedEnvironmentVariable path("LOCPATH", locales.path().string());
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (std::system(compile.c_str()) != 0 || std::setlocale(LC_ALL, "tr_TR.ISO-8859-9") == nullptr) {
+        GTEST_SKIP() << "no Turkish locale could be made (localedef)";
+    }
+    const bool foldsDifferently = std::tolower('I') != 'i';
+    TinyHttpServer server([](const TinyHttpServer::Request&, const std::atomic<bool>&) {
+        return response("200 OK", "", "LOCATION: /x\r\nX-ID: 7\r\n");
+    });
+    HttpRequest request;
+    request.url = server.url("/");
+    const auto answer = HttpTransport::perform(request, {});
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_TRUE(foldsDifferently) << "this locale does not show the fault";
+    EXPECT_EQ(answer.header("location"), "/x");
+    EXPECT_EQ(answer.header("x-id"), "7");
 }
 
 TEST(HttpTransport, ReturnsRedirectsInsteadOfFollowingThem)

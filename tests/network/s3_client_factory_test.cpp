@@ -1,13 +1,14 @@
 #include "network/s3_client.hpp"
+#include "network/storage_engine.hpp"
 #include "storage/demo_sandbox_data.hpp"
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/keychain_service.hpp"
 #include "storage/storage_client_error.hpp"
-#include "storage/storage_engine.hpp"
 
 #include <gtest/gtest.h>
 
 #include "support/services.hpp"
+#include "support/signer_secret.hpp"
 
 namespace quillmark {
 namespace {
@@ -40,7 +41,7 @@ TEST_F(S3ClientFactoryTest, EveryS3KindGetsAnS3ClientWithTheStoredSecret)
         const auto* s3 = dynamic_cast<const S3Client*>(client.get());
         ASSERT_NE(s3, nullptr) << kind.rawValue();
         EXPECT_EQ(s3->bookmark(), bookmark);
-        EXPECT_EQ(s3->signer().secretAccessKey(), "stored-secret");
+        EXPECT_TRUE(test::signsWithSecret(s3->signer(), "stored-secret"));
         EXPECT_EQ(s3->signer().region(), kind.defaultRegion());
     }
 }
@@ -49,14 +50,14 @@ TEST_F(S3ClientFactoryTest, TheSecretIsReadAnewAndMayBeMissing)
 {
     bookmark.storageProtocol = StorageProtocol::awsS3;
     const auto withoutSecret = StorageEngine::makeClient(bookmark, keychain, demoStore);
-    EXPECT_EQ(dynamic_cast<const S3Client&>(*withoutSecret).signer().secretAccessKey(), "");
+    EXPECT_TRUE(test::signsWithSecret(dynamic_cast<const S3Client&>(*withoutSecret).signer(), ""));
 
     keychain.saveSecret("first", bookmark.id);
     const auto first = StorageEngine::makeClient(bookmark, keychain, demoStore);
     keychain.saveSecret("second", bookmark.id);
     const auto second = StorageEngine::makeClient(bookmark, keychain, demoStore);
-    EXPECT_EQ(dynamic_cast<const S3Client&>(*first).signer().secretAccessKey(), "first");
-    EXPECT_EQ(dynamic_cast<const S3Client&>(*second).signer().secretAccessKey(), "second");
+    EXPECT_TRUE(test::signsWithSecret(dynamic_cast<const S3Client&>(*first).signer(), "first"));
+    EXPECT_TRUE(test::signsWithSecret(dynamic_cast<const S3Client&>(*second).signer(), "second"));
 }
 
 TEST_F(S3ClientFactoryTest, AMalformedEndpointStillGetsAClientWhoseOperationsFail)

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "support/signer_secret.hpp"
 #include "support/error_of.hpp"
 #include "support/tiny_http_server.hpp"
 
@@ -226,7 +227,7 @@ TEST(S3Client, RegionAndCredentials)
         const S3Client client(bookmark, "the-secret");
         EXPECT_EQ(client.signer().region(), region) << kind.rawValue();
         EXPECT_EQ(client.signer().accessKeyID(), "AKID");
-        EXPECT_EQ(client.signer().secretAccessKey(), "the-secret");
+        EXPECT_TRUE(test::signsWithSecret(client.signer(), "the-secret"));
         EXPECT_EQ(client.signer().service(), "s3");
         EXPECT_EQ(client.signer().sessionToken(), std::nullopt);
     }

@@ -17,10 +17,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include "network/storage_engine.hpp"
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/keychain_service.hpp"
 #include "storage/operation_cancelled.hpp"
-#include "storage/storage_engine.hpp"
 #include "storage/storage_client_error.hpp"
 #include "support/error_of.hpp"
 #include "support/scripted_tcp_server.hpp"
@@ -535,26 +535,31 @@ TEST(SFTPClientTest, EveryProbingOperationPassesCancellationOn)
 
 // --- The factory ---
 
+// Counts the keychain reads: the client never hands its secret out.
+class CountingKeychain : public KeychainService {
+public:
+    CountingKeychain() : KeychainService("com.quillmark.tests.counting") {}
+    std::optional<std::string> loadSecret(const Uuid& bookmarkID) const override
+    {
+        readFor.push_back(bookmarkID);
+        return "hunter2";
+    }
+    mutable std::vector<Uuid> readFor;
+};
+
 TEST(SFTPClientFactoryTest, MakesAnSFTPClientWithTheSecretReadAnewEachTime)
 {
-    QM_REQUIRE_SERVICE("DBUS_SESSION_BUS_ADDRESS");
-    const KeychainService keychain("com.quillmark.tests." + Uuid::generate().uuidString());
+    const CountingKeychain keychain;
     DemoSandboxStore demoStore({});
     auto bookmark = sftpBookmark("host.example", 2222);
     bookmark.id = Uuid::generate();
-
-    const auto secretOfNewClient = [&] {
+    for (int made = 1; made <= 2; ++made) {
         const auto client = StorageEngine::makeClient(bookmark, keychain, demoStore);
         const auto* sftp = dynamic_cast<const SFTPClient*>(client.get());
-        EXPECT_NE(sftp, nullptr);
-        EXPECT_EQ(sftp ? sftp->bookmark() : ConnectionBookmark(), bookmark);
-        return sftp ? sftp->secret() : "no SFTP client";
-    };
-    EXPECT_EQ(secretOfNewClient(), "");
-    keychain.saveSecret("hunter2", bookmark.id);
-    EXPECT_EQ(secretOfNewClient(), "hunter2");
-    keychain.deleteSecret(bookmark.id);
-    EXPECT_EQ(secretOfNewClient(), "");
+        ASSERT_NE(sftp, nullptr);
+        EXPECT_EQ(sftp->bookmark(), bookmark);
+        EXPECT_EQ(keychain.readFor, std::vector<Uuid>(static_cast<std::size_t>(made), bookmark.id));
+    }
 }
 
 } // namespace

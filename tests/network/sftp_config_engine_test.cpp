@@ -5,7 +5,6 @@
 #include <ostream>
 #include <set>
 #include <span>
-#include <unordered_set>
 
 #include "support/temporary_folder.hpp"
 
@@ -245,19 +244,15 @@ TEST(SFTPConfigEngineTest, TheSameAliasTwiceGivesTwoBookmarks)
     EXPECT_NE(second.id, first.id);
 }
 
-TEST(SFTPConfigEngineTest, EntriesCompareAndHashOverEveryField)
+TEST(SFTPConfigEngineTest, EntriesCompareOverEveryField)
 {
     const auto base = entry("a", "h", "u", 2222, "~/k");
-    std::unordered_set<Entry> set{base, base};
-    EXPECT_EQ(set.size(), 1u);
+    EXPECT_EQ(base, entry("a", "h", "u", 2222, "~/k"));
     for (const auto& different :
          {entry("b", "h", "u", 2222, "~/k"), entry("a", "x", "u", 2222, "~/k"), entry("a", "h", "x", 2222, "~/k"),
           entry("a", "h", "u", 22, "~/k"), entry("a", "h", "u", 2222, std::nullopt)}) {
         EXPECT_NE(different, base);
-        set.insert(different);
     }
-    EXPECT_EQ(set.size(), 6u);
-    EXPECT_EQ(std::hash<Entry>{}(base), std::hash<Entry>{}(entry("a", "h", "u", 2222, "~/k")));
 }
 
 } // namespace

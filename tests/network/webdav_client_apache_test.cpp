@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "network/storage_engine.hpp"
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/keychain_service.hpp"
 #include "storage/storage_client_error.hpp"
-#include "storage/storage_engine.hpp"
 #include "storage/uuid.hpp"
 #include "support/error_of.hpp"
 #include "support/services.hpp"

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace quillmark {
 namespace {
 
@@ -173,6 +176,57 @@ TEST(DateIso8601, ReadsOnlyTheExactForm)
     for (const auto* bad : {"2001-01-01T00:00:00", "2001-01-01 00:00:00Z", "2001-02-30T00:00:00Z",
                             "2001-01-01T24:00:00Z", "2001-01-01T00:00:00.5Z", "2001-1-01T00:00:00Z"}) {
         EXPECT_FALSE(Date::fromIso8601String(bad)) << bad;
+    }
+}
+
+// Seconds since 2001 of 0000-01-01T00:00:00Z and 10000-01-01T00:00:00Z.
+constexpr double firstSecondOfYear0 = -62167219200.0 - Date::referenceDateUnixSeconds;
+constexpr double firstSecondOfYear10000 = 253402300800.0 - Date::referenceDateUnixSeconds;
+
+TEST(ConnectionBookmarkJson, ReadsOnlyDatesThatBothFormsCanWrite)
+{
+    struct Case {
+        double createdAt;
+        const char* iso8601; // nullptr: refused
+    };
+    const Case cases[] = {
+        {firstSecondOfYear0, "0000-01-01T00:00:00Z"},
+        {firstSecondOfYear10000 - 0.5, "9999-12-31T23:59:59Z"},
+        {firstSecondOfYear0 - 0.5, nullptr},
+        {firstSecondOfYear10000, nullptr},
+        {1e300, nullptr},
+        {-1e300, nullptr},
+        {705000000125.0, nullptr}, // milliseconds written where seconds belong
+        {-705000000125.0, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto json = sampleBookmark().toJson(JsonDateEncoding::secondsSinceReferenceDate);
+        json["createdAt"] = c.createdAt;
+        if (c.iso8601 == nullptr) {
+            EXPECT_THROW(ConnectionBookmark::fromJson(json, JsonDateEncoding::secondsSinceReferenceDate),
+                         RecordDecodingError)
+                << c.createdAt;
+            continue;
+        }
+        const auto bookmark = ConnectionBookmark::fromJson(json, JsonDateEncoding::secondsSinceReferenceDate);
+        const auto iso = bookmark.toJson(JsonDateEncoding::iso8601);
+        EXPECT_EQ(iso["createdAt"], c.iso8601);
+        EXPECT_NO_THROW(ConnectionBookmark::fromJson(iso, JsonDateEncoding::iso8601)) << c.iso8601;
+    }
+}
+
+TEST(DateIso8601, AMomentWithoutAFourDigitYearIsWrittenAsTheNearestEnd)
+{
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+    const std::pair<double, const char*> cases[] = {
+        {1e300, "9999-12-31T23:59:59Z"},     {705000000125.0, "9999-12-31T23:59:59Z"},
+        {infinity, "9999-12-31T23:59:59Z"},  {-1e300, "0000-01-01T00:00:00Z"},
+        {-infinity, "0000-01-01T00:00:00Z"}, {std::nan(""), "0000-01-01T00:00:00Z"},
+    };
+    for (const auto& [seconds, expected] : cases) {
+        const auto date = Date::fromTimeIntervalSinceReferenceDate(seconds);
+        EXPECT_FALSE(date.hasFourDigitYear()) << seconds;
+        EXPECT_EQ(date.iso8601String(), expected) << seconds;
     }
 }
 

@@ -7,13 +7,13 @@
 #include "network/http_request.hpp"
 #include "network/http_transport.hpp"
 
+#include "network/storage_engine.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "storage/s3_signer.hpp"
 #include "storage/storage_client_error.hpp"
-#include "storage/storage_engine.hpp"
+#include "support/listing_helpers.hpp"
 #include "support/services.hpp"
 #include "support/untouchable_keychain.hpp"
-#include "support/listing_helpers.hpp"
 
 namespace quillmark {
 namespace {
@@ -211,9 +211,8 @@ TEST_F(DemoSandboxClientTest, ADemoLinkOpensOnARealS3Server)
     const std::string key = "demo-links/a?b#c d\xC3\xA9+1.txt";
     const ByteBuffer payload = bytesOf("demo link payload");
     const S3Signer owner("S3RVER", "S3RVER", "us-east-1", "s3");
-    const auto objectURL = Url::parse(test::environment("QM_S3_ENDPOINT"))
-                               ->appendingPathComponent("test-bucket")
-                               .appendingPathComponent(key);
+    const auto objectURL =
+        *Url::parse(test::environment("QM_S3_ENDPOINT") + "/test-bucket/" + Url::percentEncode(key, false));
     const auto put = owner.signedRequest("PUT", objectURL, {}, payload, S3Signer::Clock::now());
     HttpRequest upload;
     upload.method = put.method;

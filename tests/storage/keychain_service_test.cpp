@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include <libsecret/secret.h>
+
 #include "support/private_secret_service.hpp"
 #include "support/services.hpp"
 
@@ -67,6 +69,112 @@ TEST_F(KeychainServiceTest, ItemsAreFoundByServiceAndUpperCaseAccount)
     const auto length = fread(buffer, 1, sizeof buffer - 1, pipe);
     pclose(pipe);
     EXPECT_EQ(std::string(buffer, length), "by-attributes");
+}
+
+// The object paths of every item of a service and account, whoever stored it.
+std::size_t itemsStoredFor(const std::string& service, const Uuid& bookmark)
+{
+    const auto found =
+        test::PrivateSecretService::outputOf("dbus-send --session --print-reply --dest=org.freedesktop.secrets "
+                                             "/org/freedesktop/secrets org.freedesktop.Secret.Service.SearchItems "
+                                             "dict:string:string:service," +
+                                             service + ",account," + bookmark.uuidString());
+    std::size_t count = 0;
+    for (auto at = found.find("/collection/login/"); at != std::string::npos;
+         at = found.find("/collection/login/", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Other clients of the same keyring: secret-tool (no schema name at all) and a
+// libsecret program with a schema name of its own.
+using ForeignStore = void (*)(const std::string& service, const Uuid& bookmark, const std::string& secret);
+
+void storeWithSecretTool(const std::string& service, const Uuid& bookmark, const std::string& secret)
+{
+    const std::string command = "printf '%s' '" + secret + "' | secret-tool store --label=foreign service '" + service +
+                                "' account '" + bookmark.uuidString() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+void storeWithAnotherSchema(const std::string& service, const Uuid& bookmark, const std::string& secret)
+{
+    static const SecretSchema schema = {"org.example.OtherClient",
+                                        SECRET_SCHEMA_NONE,
+                                        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {nullptr, SecretSchemaAttributeType(0)}},
+                                        0,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
+    GError* error = nullptr;
+    const auto account = bookmark.uuidString();
+    ASSERT_TRUE(secret_password_store_sync(&schema, SECRET_COLLECTION_DEFAULT, "foreign", secret.c_str(), nullptr,
+                                           &error, "service", service.c_str(), "account", account.c_str(), nullptr));
+    ASSERT_EQ(error, nullptr);
+}
+
+class KeychainServiceForeignItemTest : public KeychainServiceTest,
+                                       public ::testing::WithParamInterface<ForeignStore> {};
+
+TEST_P(KeychainServiceForeignItemTest, IsFoundReplacedAndDeleted)
+{
+    GetParam()(store.serviceName(), bookmark, "stale");
+    ASSERT_EQ(itemsStoredFor(store.serviceName(), bookmark), 1u);
+    EXPECT_EQ(store.loadSecret(bookmark), "stale");
+
+    store.saveSecret("fresh", bookmark);
+    EXPECT_EQ(itemsStoredFor(store.serviceName(), bookmark), 1u);
+    EXPECT_EQ(store.loadSecret(bookmark), "fresh");
+    EXPECT_EQ(test::PrivateSecretService::outputOf("secret-tool lookup service '" + store.serviceName() +
+                                                   "' account '" + bookmark.uuidString() + "'"),
+              "fresh");
+
+    store.deleteSecret(bookmark);
+    EXPECT_EQ(itemsStoredFor(store.serviceName(), bookmark), 0u);
+    EXPECT_EQ(store.loadSecret(bookmark), std::nullopt);
+}
+
+TEST_P(KeychainServiceForeignItemTest, ASaveBesideOurOwnItemLeavesExactlyOne)
+{
+    store.saveSecret("ours", bookmark);
+    // Whether the other client replaced our item or added one beside it, a
+    // save ends with one item.
+    GetParam()(store.serviceName(), bookmark, "theirs");
+
+    store.saveSecret("latest", bookmark);
+    EXPECT_EQ(itemsStoredFor(store.serviceName(), bookmark), 1u);
+    EXPECT_EQ(store.loadSecret(bookmark), "latest");
+    store.deleteSecret(bookmark);
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherClients, KeychainServiceForeignItemTest,
+                         ::testing::Values(&storeWithSecretTool, &storeWithAnotherSchema));
+
+TEST_F(KeychainServiceTest, RepeatedSavesKeepOneItem)
+{
+    for (const auto* secret : {"one", "two", "three"}) {
+        store.saveSecret(secret, bookmark);
+    }
+    EXPECT_EQ(itemsStoredFor(store.serviceName(), bookmark), 1u);
+    EXPECT_EQ(store.loadSecret(bookmark), "three");
+}
+
+TEST_F(KeychainServiceTest, ASecretWithNulBytesIsStoredAndReadWhole)
+{
+    const std::string secret("before\0after\0", 13);
+    store.saveSecret(secret, bookmark);
+    EXPECT_EQ(store.loadSecret(bookmark), secret);
+    // Another client reads every byte, not the text before the first NUL.
+    EXPECT_EQ(test::PrivateSecretService::outputOf("secret-tool lookup service '" + store.serviceName() +
+                                                   "' account '" + bookmark.uuidString() + "'"),
+              secret);
 }
 
 // Runs in a fresh process (libsecret keeps its bus connection for the life of

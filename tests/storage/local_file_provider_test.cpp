@@ -10,13 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "network/storage_engine.hpp"
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "storage/storage_client_error.hpp"
-#include "storage/storage_engine.hpp"
+#include "support/listing_helpers.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/untouchable_keychain.hpp"
-#include "support/listing_helpers.hpp"
 
 namespace quillmark {
 namespace {

@@ -23,12 +23,15 @@ protected:
     void SetUp() override
     {
         QM_REQUIRE_SERVICE("QM_S3_ENDPOINT");
-        const auto endpoint = Url::parse(test::environment("QM_S3_ENDPOINT"));
-        ASSERT_TRUE(endpoint.has_value());
-        m_bucket = endpoint->appendingPathComponent("test-bucket");
+        const auto bucket = Url::parse(test::environment("QM_S3_ENDPOINT") + "/test-bucket");
+        ASSERT_TRUE(bucket.has_value());
+        m_bucket = *bucket;
     }
 
-    Url objectURL(const std::string& key) const { return m_bucket.appendingPathComponent(key); }
+    Url objectURL(const std::string& key) const
+    {
+        return *Url::parse(m_bucket.string() + "/" + Url::percentEncode(key, false));
+    }
 
     static HttpResponse send(const SignedRequest& signedRequest, const ByteBuffer& payload)
     {

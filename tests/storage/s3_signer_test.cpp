@@ -326,8 +326,39 @@ std::string caseName(const testing::TestParamInfo<const char*>& info)
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SigV4HeaderForm, testing::ValuesIn(allCases()), caseName);
-INSTANTIATE_TEST_SUITE_P(Cases, SigV4QueryForm, testing::ValuesIn(hostOnlyCases), caseName);
+bool vectorsPresent()
+{
+    return std::filesystem::is_directory(vectorsDirectory());
+}
+
+// Without the suite no case is made: one test below says why, instead of
+// every case failing on its own.
+std::vector<const char*> casesIfPresent(std::vector<const char*> cases)
+{
+    return vectorsPresent() ? cases : std::vector<const char*>{};
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SigV4HeaderForm, testing::ValuesIn(casesIfPresent(allCases())), caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, SigV4QueryForm, testing::ValuesIn(casesIfPresent(hostOnlyCases)), caseName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SigV4HeaderForm);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SigV4QueryForm);
+
+// CI (QM_REQUIRE_SERVICES=1) has the suite beside the checkout and must run it.
+TEST(SigV4PublishedVectors, AreAtHand)
+{
+    if (vectorsPresent()) {
+        return;
+    }
+    const auto message = "The AWS SigV4 test suite is missing at " + vectorsDirectory().string() + ", so its " +
+                         std::to_string(allCases().size() + hostOnlyCases.size()) +
+                         " published-vector cases did not run: put the shared folder beside the checkout as "
+                         "../shared (or configure with -DQM_SIGV4_VECTORS_DIR=...).";
+    const char* required = std::getenv("QM_REQUIRE_SERVICES");
+    if (required != nullptr && std::string(required) == "1") {
+        FAIL() << message;
+    }
+    GTEST_SKIP() << message;
+}
 
 class S3SignerTest : public testing::Test {
 protected:

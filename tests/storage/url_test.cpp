@@ -193,27 +193,6 @@ TEST(UrlTest, BuildsFromComponentsWithTheHostAsAPart)
     EXPECT_EQ(Url::fromComponents(upperScheme)->scheme(), "http");
 }
 
-TEST(UrlTest, AppendsEncodedPathComponents)
-{
-    struct Case {
-        std::string base;
-        std::string text;
-        std::string expected;
-    };
-    for (const auto& [base, text, expected] : std::vector<Case>{
-             {"https://h", "bucket", "https://h/bucket"},
-             {"https://h/", "bucket", "https://h/bucket"},
-             {"https://h/base", "a b/c+d", "https://h/base/a%20b/c%2Bd"},
-             {"https://h/base/", "caf\xC3\xA9.txt", "https://h/base/caf%C3%A9.txt"},
-             {"https://h/b", "100%", "https://h/b/100%25"},
-             {"https://h/b", "k?#&=", "https://h/b/k%3F%23%26%3D"},
-             {"https://h/b?x=1#f", "k", "https://h/b/k?x=1#f"},
-             {"https://h/b", "/lead", "https://h/b//lead"},
-         }) {
-        EXPECT_EQ(parsed(base).appendingPathComponent(text).string(), expected) << base << " + " << text;
-    }
-}
-
 TEST(UrlTest, PercentEncodingRoundTripsEveryByte)
 {
     std::string everyByte;

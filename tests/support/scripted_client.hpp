@@ -79,10 +79,7 @@ public:
     }
     void createDirectory(const std::string&, std::stop_token) const override {}
     void deletePath(const std::string&, std::stop_token) const override {}
-    std::string generatePresignedURL(const std::string&, std::int64_t, std::stop_token) const override
-    {
-        return {};
-    }
+    std::string generatePresignedURL(const std::string&, std::int64_t, std::stop_token) const override { return {}; }
 
     mutable std::atomic<int> listCalls{0};
     mutable std::atomic<int> cancelledListings{0};

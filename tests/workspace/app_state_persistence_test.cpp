@@ -93,19 +93,29 @@ TEST_F(AppStateStartUp, StoredListsDecideTheFallbacks)
 
 TEST_F(AppStateStartUp, UnreadableListsFallBackAndStayStoredUntilTheNextWrite)
 {
+    auto outOfRange = webDAVBookmark("far").toJson(JsonDateEncoding::secondsSinceReferenceDate);
+    outOfRange["createdAt"] = 705000000125.0;
     const std::vector<QByteArray> unreadable = {
         "[]",
         "not json",
         "{\"id\": 1}",
         QByteArray::fromStdString(
             "[" + webDAVBookmark("ok").toJson(JsonDateEncoding::secondsSinceReferenceDate).dump() + ",{\"name\":1}]"),
+        // A date the archive's ISO 8601 form cannot write.
+        QByteArray::fromStdString("[" + outOfRange.dump() + "]"),
+        QByteArray::fromStdString("[" +
+                                  webDAVBookmark("ok").toJson(JsonDateEncoding::secondsSinceReferenceDate).dump() +
+                                  "," + outOfRange.dump() + "]"),
+        // Nesting far deeper than any record.
+        QByteArray(100'000, '[') + QByteArray(100'000, ']'),
+        "[" + QByteArray(100'000, '{') + "]",
     };
     for (const auto& bytes : unreadable) {
         defaults.settings().setValue(AppState::bookmarksKey, bytes);
         defaults.settings().setValue(AppState::batchPresetsKey, bytes);
         const auto state = start();
-        EXPECT_EQ(state->bookmarks(), DemoSandboxData::defaultBookmarks()) << bytes.toStdString();
-        EXPECT_EQ(state->batchPresets().size(), 1u) << bytes.toStdString();
+        EXPECT_EQ(state->bookmarks(), DemoSandboxData::defaultBookmarks()) << bytes.left(80).toStdString();
+        EXPECT_EQ(state->batchPresets().size(), 1u) << bytes.left(80).toStdString();
         EXPECT_EQ(defaults.settings().value(AppState::bookmarksKey).toByteArray(), bytes);
     }
     // A value that is not a byte buffer reads as nothing stored.

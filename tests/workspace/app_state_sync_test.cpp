@@ -10,10 +10,10 @@
 #include <QCoroTask>
 
 #include "network/s3_client.hpp"
+#include "network/storage_engine.hpp"
 #include "storage/demo_sandbox_client.hpp"
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/storage_client_error.hpp"
-#include "storage/storage_engine.hpp"
 #include "support/listing_helpers.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/qt/wait_for_result.hpp"

@@ -139,11 +139,6 @@ ChestCryptoError decryptError(const ByteBuffer& chest, const std::string& passph
     return chestErrorOf([&] { ChestCryptoEngine::decrypt(chest, passphrase); });
 }
 
-ByteBuffer combinedOf(const Json& envelope)
-{
-    return *Base64::decode(envelope["combinedBase64"].get<std::string>());
-}
-
 Json withCombined(Json envelope, const ByteBuffer& combined)
 {
     envelope["combinedBase64"] = Base64::encode(combined);
@@ -157,6 +152,85 @@ TEST(ChestCryptoEngineKnownAnswer, WritesExactlyTheFixtureBytesFromAFixedSaltAnd
     EXPECT_EQ(random.requests, (std::vector<std::size_t>{32, 12})); // the salt first, then the nonce
     const auto expected = readFixture("known-answer.quillmark");
     EXPECT_EQ(std::string(chest.begin(), chest.end()), std::string(expected.begin(), expected.end()));
+}
+
+ByteBuffer combinedOf(const Json& envelope)
+{
+    return *Base64::decode(envelope["combinedBase64"].get<std::string>());
+}
+
+// docs/archive-format.md, for the checks that it describes what the code does.
+std::string formatDocument()
+{
+    std::ifstream file(std::string(QM_SOURCE_DIR) + "/docs/archive-format.md", std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("missing docs/archive-format.md");
+    }
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The value of a row "| name | `value` |" of the document's tables.
+std::string documentedConstant(const std::string& document, const std::string& name)
+{
+    const auto row = document.find("\n| " + name + " | `");
+    if (row == std::string::npos) {
+        ADD_FAILURE() << "the format document gives no " << name;
+        return {};
+    }
+    const auto start = row + name.size() + 7; // past "\n| ", the name and " | `"
+    return document.substr(start, document.find('`', start) - start);
+}
+
+// The text of the first fenced block after a heading.
+std::string documentedBlock(const std::string& document, const std::string& heading)
+{
+    const auto at = document.find("\n### " + heading + "\n");
+    const auto open = document.find("```json\n", at == std::string::npos ? document.size() : at);
+    if (at == std::string::npos || open == std::string::npos) {
+        ADD_FAILURE() << "the format document has no block under " << heading;
+        return {};
+    }
+    const auto start = open + 8;
+    return document.substr(start, document.find("\n```", start) - start);
+}
+
+TEST(ChestCryptoEngineKnownAnswer, TheFormatDocumentGivesTheConstantsTheCodeUses)
+{
+    const auto document = formatDocument();
+    using Engine = ChestCryptoEngine;
+    const std::pair<const char*, std::string> constants[] = {
+        {"format tag", std::string(Engine::formatTag)},
+        {"version", std::to_string(Engine::formatVersion)},
+        {"file extension", std::string(Engine::fileExtension)},
+        {"salt length in bytes", std::to_string(Engine::saltLength)},
+        {"stretching rounds", std::to_string(Engine::stretchingRounds)},
+        {"HKDF info label", std::string(Engine::keyDerivationInfo)},
+        {"key length in bytes", std::to_string(Engine::keyLength)},
+        {"nonce length in bytes", std::to_string(Engine::nonceLength)},
+        {"tag length in bytes", std::to_string(Engine::tagLength)},
+    };
+    for (const auto& [name, value] : constants) {
+        EXPECT_EQ(documentedConstant(document, name), value) << name;
+    }
+    EXPECT_NE(document.find("nested deeper than " + std::to_string(JsonFields::maxNestingDepth)), std::string::npos);
+}
+
+TEST(ChestCryptoEngineKnownAnswer, TheFormatDocumentsWorkedExampleIsTheFixture)
+{
+    const auto document = formatDocument();
+    const auto file = readFixture("known-answer.quillmark");
+    EXPECT_EQ(documentedBlock(document, "The example's file"), std::string(file.begin(), file.end()));
+    EXPECT_EQ(documentedBlock(document, "The example's payload"), knownPayload().toJson().dump());
+    EXPECT_NE(document.find("`\"" + fixturePassphrase + "\"`"), std::string::npos);
+    // The example's salt and nonce, as the document names them.
+    const auto envelope = knownEnvelope();
+    ByteBuffer counting(32);
+    std::iota(counting.begin(), counting.end(), 0);
+    EXPECT_EQ(*Base64::decode(envelope["saltBase64"].get<std::string>()), counting);
+    const auto combined = combinedOf(envelope);
+    ByteBuffer nonce(12);
+    std::iota(nonce.begin(), nonce.end(), 0xA0);
+    EXPECT_EQ(ByteBuffer(combined.begin(), combined.begin() + 12), nonce);
 }
 
 TEST(ChestCryptoEngineKnownAnswer, OpensTheFixture)
@@ -479,6 +553,20 @@ TEST(ChestCryptoEngineErrors, PayloadThatDoesNotDecode)
         EXPECT_EQ(decryptError(chestBytes(testCase["chest"])), ChestCryptoError::decryptionFailed())
             << testCase["case"].get<std::string>();
     }
+}
+
+TEST(ChestCryptoEngineErrors, NestingDeeperThanAnyRecordEndsWithAnArchiveError)
+{
+    // Sealed with the right passphrase: only the payload is at fault.
+    EXPECT_EQ(decryptError(readFixture("deep-nesting.quillmark")), ChestCryptoError::decryptionFailed());
+
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    EXPECT_EQ(decryptError(bytesOf(deep)), ChestCryptoError::invalidChestFormat());
+    auto envelope = knownEnvelope();
+    envelope["note"] = "placeholder";
+    auto text = envelope.dump();
+    text.replace(text.find("\"placeholder\""), 13, deep);
+    EXPECT_EQ(decryptError(bytesOf(text)), ChestCryptoError::invalidChestFormat());
 }
 
 TEST(ChestCryptoEngineErrors, WritingPassesOnEncodingAndRandomSourceFailures)

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "storage/date.hpp"
+#include "storage/record_decoding_error.hpp"
 #include "support/qt/event_loop.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/scoped_environment_variable.hpp"
@@ -193,6 +194,29 @@ TEST(UpdateCheckerVersions, DecodesTheFeed)
     EXPECT_EQ(decode(R"({"version":"1.3.0","build":null,"dmgUrl":"d","releaseNotes":null})"),
               (UpdateChecker::AppcastRelease{"1.3.0", std::nullopt, "d", std::nullopt}));
     EXPECT_EQ(decode(R"({"dmgUrl":"d","version":"1"})"), (UpdateChecker::AppcastRelease{"1", std::nullopt, "d", {}}));
+}
+
+TEST(UpdateCheckerVersions, AFeedThatIsNotAFeedDocumentIsARecordDecodingError)
+{
+    const std::string cases[] = {
+        "not json",
+        "",
+        R"({"version":"1.3.0","build":1e400,"dmgUrl":"d"})",
+        R"({"version":"1.3.0","build":-1e400,"dmgUrl":"d"})",
+        R"({"version":"1.3.0","build":1e300,"dmgUrl":"d"})",
+        R"({"version":"1.3.0","dmgUrl":"d","extra":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}",
+        R"({"version":1,"dmgUrl":"d"})",
+        "[]",
+    };
+    for (const auto& json : cases) {
+        try {
+            UpdateChecker::AppcastRelease::decode(ByteBuffer(json.begin(), json.end()));
+            ADD_FAILURE() << "decoded " << json.substr(0, 60);
+        } catch (const RecordDecodingError&) {
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << json.substr(0, 60) << " threw " << error.what();
+        }
+    }
 }
 
 TEST_F(UpdateCheckerTest, NewerReleasesShowTheUpdateAlert)

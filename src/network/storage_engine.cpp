@@ -1,4 +1,4 @@
-#include "storage/storage_engine.hpp"
+#include "network/storage_engine.hpp"
 
 #include <filesystem>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "workspace/decimal_integer.hpp"
+#include "storage/decimal_integer.hpp"
 
 #include <charconv>
 
@@ -20,6 +20,21 @@ std::optional<std::int64_t> parseDecimalInteger(std::string_view text)
         return std::nullopt;
     }
     return value;
+}
+
+bool readFixedDigits(std::string_view text, std::size_t offset, std::size_t count, int& value)
+{
+    if (offset > text.size() || count > text.size() - offset) {
+        return false;
+    }
+    value = 0;
+    for (std::size_t i = offset; i < offset + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
 }
 
 } // namespace quillmark

@@ -1,4 +1,4 @@
-#include "network/ascii_text.hpp"
+#include "storage/ascii_text.hpp"
 
 namespace quillmark {
 
@@ -20,6 +20,15 @@ std::string_view AsciiText::trimmed(std::string_view text)
         text.remove_suffix(1);
     }
     return text;
+}
+
+std::string AsciiText::lowerCased(std::string_view text)
+{
+    std::string result(text);
+    for (auto& c : result) {
+        c = lowerCased(c);
+    }
+    return result;
 }
 
 bool AsciiText::startsWithIgnoringCase(std::string_view text, std::string_view prefix)

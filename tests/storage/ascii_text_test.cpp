@@ -1,4 +1,4 @@
-#include "network/ascii_text.hpp"
+#include "storage/ascii_text.hpp"
 
 #include <gtest/gtest.h>
 

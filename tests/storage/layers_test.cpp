@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace quillmark {
+namespace {
+
+// Every include of a folder's sources that names a layer above it.
+std::vector<std::string> upwardIncludes(const std::string& folder, const std::vector<std::string>& above)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QM_SOURCE_DIR) + "/src/" + folder)) {
+        std::ifstream file(entry.path());
+        for (std::string line; std::getline(file, line);) {
+            for (const auto& layer : above) {
+                if (line.starts_with("#include") && line.find(layer) != std::string::npos) {
+                    found.push_back(entry.path().filename().string() + ": " + line);
+                }
+            }
+        }
+    }
+    return found;
+}
+
+// Layers point one way: window/sheets -> workspace -> network -> storage.
+TEST(Layers, NoIncludePointsUp)
+{
+    EXPECT_EQ(upwardIncludes("storage", {"\"network/", "\"workspace/", "\"window/", "\"sheets/", "<Q"}),
+              std::vector<std::string>{});
+    EXPECT_EQ(upwardIncludes("network", {"\"workspace/", "\"window/", "\"sheets/", "<Q"}), std::vector<std::string>{});
+    EXPECT_EQ(upwardIncludes("workspace", {"\"window/", "\"sheets/", "<QtWidgets", "<QWidget"}),
+              std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace quillmark
