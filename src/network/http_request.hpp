@@ -3,10 +3,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "storage/memory_bound.hpp"
 
 namespace quillmark {
 
@@ -22,6 +25,10 @@ struct HttpRequest {
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
     // Receives the response body as it arrives instead of collecting it.
     std::function<void(const char* data, std::size_t size)> onBodyChunk;
+    // Refuses a response whose announced Content-Length does not fit, and
+    // stops one whose body grows past that length or, unannounced, past the
+    // bound, with the bound's refusal.
+    std::optional<MemoryBound> bodyBound;
 };
 
 } // namespace quillmark

@@ -1,17 +1,21 @@
 #include "network/http_transport.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cctype>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <curl/curl.h>
 
 #include "storage/operation_cancelled.hpp"
+#include "storage/storage_client_error.hpp"
 #include "storage/transport_error.hpp"
 
 namespace quillmark {
@@ -40,7 +44,49 @@ struct Exchange {
     std::size_t bodyOffset = 0;
     // An exception from the caller's chunk handler, carried past libcurl's C frames.
     std::exception_ptr chunkError;
+    // What the body bound knows of the current response.
+    std::optional<std::uint64_t> announcedLength;
+    std::uint64_t receivedLength = 0;
+    std::optional<StorageClientError> refusal;
 };
+
+std::int64_t signedLength(std::uint64_t length)
+{
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(length, std::numeric_limits<std::int64_t>::max()));
+}
+
+// A Content-Length value as the decimal digits it must be; anything else
+// announces nothing.
+std::optional<std::uint64_t> parsedLength(std::string_view value)
+{
+    std::uint64_t length = 0;
+    const auto end = value.data() + value.size();
+    const auto [stop, error] = std::from_chars(value.data(), end, length);
+    if (value.empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return length;
+}
+
+// False, with the refusal kept, once the body would outgrow what its
+// response announced or, unannounced, the request's bound.
+bool admitsMoreBody(Exchange& exchange, std::size_t length)
+{
+    const auto& bound = exchange.request->bodyBound;
+    exchange.receivedLength += length;
+    if (!bound) {
+        return true;
+    }
+    auto limit = static_cast<std::uint64_t>(std::max<std::int64_t>(bound->maxBytes, 0));
+    if (exchange.announcedLength) {
+        limit = std::min(limit, *exchange.announcedLength);
+    }
+    if (exchange.receivedLength <= limit) {
+        return true;
+    }
+    exchange.refusal = bound->refusal(signedLength(exchange.receivedLength));
+    return false;
+}
 
 std::size_t readBody(char* buffer, std::size_t size, std::size_t count, void* userData)
 {
@@ -56,6 +102,9 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
 {
     auto& exchange = *static_cast<Exchange*>(userData);
     const auto length = size * count;
+    if (!admitsMoreBody(exchange, length)) {
+        return 0; // makes libcurl abort the transfer
+    }
     if (exchange.request->onBodyChunk) {
         try {
             exchange.request->onBodyChunk(data, length);
@@ -89,6 +138,7 @@ std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* us
     const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         exchange.response.headers.clear(); // a new response begins (after an interim one)
+        exchange.announcedLength.reset();
         return line.size();
     }
     const auto colon = line.find(':');
@@ -99,6 +149,14 @@ std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* us
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     auto value = trimmed(line.substr(colon + 1));
+    // Refused before any of the body is read.
+    if (name == "content-length" && exchange.request->bodyBound) {
+        exchange.announcedLength = parsedLength(value);
+        if (exchange.announcedLength && !exchange.request->bodyBound->admits(signedLength(*exchange.announcedLength))) {
+            exchange.refusal = exchange.request->bodyBound->refusal(signedLength(*exchange.announcedLength));
+            return 0; // makes libcurl abort the transfer
+        }
+    }
     // Knowing the size up front keeps a large download to one allocation.
     if (name == "content-length" && !exchange.request->onBodyChunk) {
         try {
@@ -239,6 +297,9 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, std::stop_token 
     curl_multi_remove_handle(multi.get(), handle);
     if (stop.stop_requested()) {
         throw OperationCancelled();
+    }
+    if (exchange.refusal) {
+        throw *exchange.refusal;
     }
     if (exchange.chunkError) {
         std::rethrow_exception(exchange.chunkError);

@@ -6,6 +6,7 @@
 #include "network/http_transport.hpp"
 #include "network/s3_xml_parser.hpp"
 #include "storage/storage_client_error.hpp"
+#include "storage/unicode_text.hpp"
 
 namespace quillmark {
 
@@ -65,6 +66,14 @@ std::string encodedPath(std::string_view path)
         }
     }
     return wire;
+}
+
+// Where the store's own paths begin: "/" for an endpoint that names only a
+// host, "/s3/" for a gateway that serves S3 below https://gw.example.com/s3.
+std::string servicePath(const Url& endpoint)
+{
+    const auto prefix = trimmingCharacters(endpoint.path(), "/");
+    return prefix.empty() ? std::string("/") : "/" + prefix + "/";
 }
 
 std::string encodedQuery(const std::vector<Url::QueryItem>& items)
@@ -128,6 +137,11 @@ ByteBuffer S3Client::download(const std::string& path, std::stop_token stop) con
     return send("GET", bucketURL(objectKey(path)), {}, {}, stop).body;
 }
 
+ByteBuffer S3Client::downloadWithin(const std::string& path, const MemoryBound& bound, std::stop_token stop) const
+{
+    return send("GET", bucketURL(objectKey(path)), {}, {}, stop, bound).body;
+}
+
 void S3Client::upload(const ByteBuffer& data, const std::string& path, const std::optional<std::string>& contentType,
                       std::stop_token stop) const
 {
@@ -164,7 +178,15 @@ std::string S3Client::generatePresignedURL(const std::string& path, std::int64_t
 
 std::vector<StorageItem> S3Client::listBuckets(std::stop_token stop) const
 {
-    const auto response = send("GET", endpointBaseURL(), {}, {}, stop);
+    const auto base = endpointBaseURL();
+    auto components = base.components();
+    components.percentEncodedPath = encodedPath(servicePath(base));
+    components.fragment.reset();
+    const auto url = Url::fromComponents(std::move(components));
+    if (!url) {
+        throw StorageClientError::invalidURL(base.string());
+    }
+    const auto response = send("GET", *url, {}, {}, stop);
     return S3XMLParser::parseListBuckets(response.body);
 }
 
@@ -213,7 +235,17 @@ Url S3Client::endpointBaseURL() const
     if (!url || url->host().empty() || url->userInfo()) {
         throw StorageClientError::invalidURL(text);
     }
-    return *url;
+    // Host names are case-insensitive and browsers ask for them in lower
+    // case: the request, its Host header and its signature all use that form.
+    auto components = url->components();
+    for (auto& c : *components.host) {
+        c = AsciiText::lowerCased(c);
+    }
+    const auto lowerCased = Url::fromComponents(std::move(components));
+    if (!lowerCased) {
+        throw StorageClientError::invalidURL(text);
+    }
+    return *lowerCased;
 }
 
 Url S3Client::bucketURL(const std::string& objectKey, const std::vector<Url::QueryItem>& queryItems) const
@@ -225,8 +257,16 @@ Url S3Client::bucketURL(const std::string& objectKey, const std::vector<Url::Que
     // one without.
     const auto& key = objectKey;
 
-    std::string path = "/";
-    if (m_bookmark.usePathStyle || bucketName.empty()) {
+    // A bucket with dots in front of the host needs a certificate that no
+    // wildcard gives, so over https it goes in the path, as the AWS SDKs do;
+    // unless the endpoint's host already names it.
+    const auto host = base.host();
+    const bool namesBucket = !bucketName.empty() && host.starts_with(bucketName + ".");
+    const bool dottedOverTLS =
+        base.scheme() == "https" && bucketName.find('.') != std::string::npos && isDNSLabelSequence(bucketName);
+
+    auto path = servicePath(base);
+    if (m_bookmark.usePathStyle || bucketName.empty() || (dottedOverTLS && !namesBucket)) {
         path += bucketName;
         if (!bucketName.empty() && !key.empty()) {
             path += '/';
@@ -237,8 +277,7 @@ Url S3Client::bucketURL(const std::string& objectKey, const std::vector<Url::Que
             throw StorageClientError::invalidURL(base.string() + " cannot carry the bucket \"" + bucketName +
                                                  "\" in its host name; use path-style addressing");
         }
-        const auto host = base.host();
-        if (!host.starts_with(bucketName + ".")) {
+        if (!namesBucket) {
             components.host = bucketName + "." + host;
         }
         path += key;
@@ -301,7 +340,8 @@ std::string S3Client::objectKey(const std::string& path) const
 }
 
 HttpResponse S3Client::send(const std::string& method, const Url& url, const S3Signer::Headers& headers,
-                            std::span<const std::uint8_t> payload, std::stop_token stop) const
+                            std::span<const std::uint8_t> payload, std::stop_token stop,
+                            std::optional<MemoryBound> bodyBound) const
 {
     const auto signedRequest = m_signer.signedRequest(method, url, headers, payload, S3Signer::Clock::now());
     HttpRequest request;
@@ -309,6 +349,7 @@ HttpResponse S3Client::send(const std::string& method, const Url& url, const S3S
     request.url = signedRequest.url.string();
     request.headers.assign(signedRequest.headers.begin(), signedRequest.headers.end());
     request.body = payload;
+    request.bodyBound = std::move(bodyBound);
     auto response = m_session(request, std::move(stop));
     validateHTTP(response);
     return response;

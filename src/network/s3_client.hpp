@@ -41,6 +41,9 @@ public:
     // at the request cap, or when the store gave no new continuation token.
     DirectoryListing listDirectoryWithCompleteness(const std::string& path, std::stop_token stop) const override;
     ByteBuffer download(const std::string& path, std::stop_token stop) const override;
+    // Refused when the store announces more than the bound, or sends more
+    // than it announced.
+    ByteBuffer downloadWithin(const std::string& path, const MemoryBound& bound, std::stop_token stop) const override;
     void upload(const ByteBuffer& data, const std::string& path, const std::optional<std::string>& contentType,
                 std::stop_token stop) const override;
     void createDirectory(const std::string& path, std::stop_token stop) const override;
@@ -54,12 +57,14 @@ public:
     // Every page of the bucket's listing under prefix, at most 50 requests.
     std::vector<StorageItem> listObjectsV2(const std::string& prefix, std::stop_token stop) const;
 
-    // The trimmed endpoint, "https://" in front unless it names http or https.
+    // The trimmed endpoint, "https://" in front unless it names http or https,
+    // its host in lower case.
     // Throws StorageClientError::invalidURL.
     Url endpointBaseURL() const;
     // The URL of the object with exactly this key (the bucket, for an empty
-    // key) in path or virtual-hosted style; the items are sent in the order
-    // given.
+    // key) below the endpoint's own path, in path or virtual-hosted style (a
+    // bucket with dots goes in the path over https); the items are sent in
+    // the order given.
     // Throws StorageClientError::invalidURL.
     Url bucketURL(const std::string& objectKey, const std::vector<Url::QueryItem>& queryItems = {}) const;
     // Throws StorageClientError::httpError for a status outside 200 to 299,
@@ -81,7 +86,8 @@ private:
     std::string objectKey(const std::string& path) const;
     DirectoryListing listPages(const Listing& listing, std::stop_token stop) const;
     HttpResponse send(const std::string& method, const Url& url, const S3Signer::Headers& headers,
-                      std::span<const std::uint8_t> payload, std::stop_token stop) const;
+                      std::span<const std::uint8_t> payload, std::stop_token stop,
+                      std::optional<MemoryBound> bodyBound = std::nullopt) const;
 
     const ConnectionBookmark m_bookmark;
     const S3Signer m_signer;

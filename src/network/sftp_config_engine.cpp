@@ -1,5 +1,6 @@
 #include "network/sftp_config_engine.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -53,18 +54,6 @@ std::vector<std::string_view> splitLines(std::string_view text)
     return lines;
 }
 
-std::vector<std::string> splitAtSpacesAndTabs(std::string_view text)
-{
-    std::vector<std::string> pieces;
-    std::size_t offset = 0;
-    while ((offset = text.find_first_not_of(" \t", offset)) != std::string_view::npos) {
-        const auto end = std::min(text.find_first_of(" \t", offset), text.size());
-        pieces.emplace_back(text.substr(offset, end - offset));
-        offset = end;
-    }
-    return pieces;
-}
-
 std::string lowercased(std::string text)
 {
     for (auto& c : text) {
@@ -93,18 +82,132 @@ bool isPattern(std::string_view alias)
     return alias.find_first_of("*?") != std::string_view::npos || alias.starts_with('!');
 }
 
+// ssh's host patterns: "*" any run of characters, "?" any one.
+bool matchesPattern(std::string_view text, std::string_view pattern)
+{
+    std::size_t t = 0;
+    std::size_t p = 0;
+    std::size_t starAt = std::string_view::npos;
+    std::size_t resumeAt = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+            ++t;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starAt = p++;
+            resumeAt = t;
+        } else if (starAt != std::string_view::npos) {
+            p = starAt + 1;
+            t = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+// The line without its comment: as ssh reads it, "#" begins one only where a
+// word could begin (at the start or after white space), outside quotes.
+std::string_view withoutComment(std::string_view line)
+{
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') {
+            quoted = !quoted;
+        } else if (line[i] == '#' && !quoted && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) {
+            return line.substr(0, i);
+        }
+    }
+    return line;
+}
+
+// The words of a value as ssh splits them: at spaces and tabs outside double
+// quotes, the quotes removed ("a b" is one word, "a"b is ab). Nothing when a
+// quote is left open, which ssh refuses.
+std::optional<std::vector<std::string>> splitWords(std::string_view value)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (const char c : value) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (inWord) {
+                words.push_back(std::move(word));
+                word.clear();
+                inWord = false;
+            }
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (quoted) {
+        return std::nullopt;
+    }
+    if (inWord) {
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+// A value without its double quotes, or nothing when the quotes leave no
+// single word. A value without quotes stands as written.
+std::optional<std::string> unquoted(const std::string& value)
+{
+    if (value.find('"') == std::string::npos) {
+        return value;
+    }
+    auto words = splitWords(value);
+    if (!words || words->size() != 1 || words->front().empty()) {
+        return std::nullopt;
+    }
+    return std::move(words->front());
+}
+
 // The settings of the Host block being read.
 struct HostBlock {
     std::vector<std::string> aliases;
+    // The patterns its Host line negates, lower-cased: ssh never applies the
+    // block to a name one of them matches.
+    std::vector<std::string> negated;
     std::optional<std::string> hostName;
     std::string user;
     std::int64_t port = defaultPort;
     std::optional<std::string> identityFile;
 
+    // The block of a Host line; without aliases when the line cannot be read.
+    static HostBlock forLine(const std::string& value)
+    {
+        HostBlock block;
+        for (auto& word : splitWords(value).value_or(std::vector<std::string>())) {
+            if (word.starts_with('!')) {
+                block.negated.push_back(lowercased(word.substr(1)));
+            }
+            // A name with white space is no alias anyone can type.
+            if (word.find_first_of(" \t") == std::string::npos) {
+                block.aliases.push_back(std::move(word));
+            }
+        }
+        return block;
+    }
+
+    bool isNegated(const std::string& alias) const
+    {
+        const auto name = lowercased(alias);
+        return std::ranges::any_of(negated, [&name](const auto& pattern) { return matchesPattern(name, pattern); });
+    }
+
     void appendEntries(std::vector<SFTPConfigEngine::SSHHostEntry>& entries) const
     {
         for (const auto& alias : aliases) {
-            if (isPattern(alias)) {
+            if (isPattern(alias) || isNegated(alias)) {
                 continue;
             }
             const bool hasHostName = hostName && !hostName->empty();
@@ -181,27 +284,35 @@ std::vector<SFTPConfigEngine::SSHHostEntry> SFTPConfigEngine::parse(std::string_
         if (line.empty() || line.starts_with('#')) {
             continue;
         }
-        if (const auto comment = line.find('#'); comment != std::string::npos) {
-            line = trimmingSpacesAndTabs(std::string_view(line).substr(0, comment));
-        }
+        line = trimmingSpacesAndTabs(withoutComment(line));
         const auto pair = splitKeyValue(line);
         if (!pair || pair->second.empty()) {
             continue;
         }
         const auto& [key, value] = *pair;
         const auto keyword = lowercased(key);
-        if (keyword == "host") {
+        if (keyword == "host" || keyword == "match") {
             block.appendEntries(entries);
-            block = HostBlock();
-            block.aliases = splitAtSpacesAndTabs(value);
-        } else if (keyword == "hostname") {
-            block.hostName = value;
-        } else if (keyword == "user") {
-            block.user = value;
-        } else if (keyword == "port") {
-            block.port = portNumber(value).value_or(block.port);
-        } else if (keyword == "identityfile") {
+            // The lines of a Match block apply under conditions this import
+            // does not weigh: they are read into a block without aliases.
+            block = keyword == "host" ? HostBlock::forLine(value) : HostBlock();
+            continue;
+        }
+        if (keyword == "identityfile") {
             block.identityFile = trimmingCharacters(value, "\"'");
+            continue;
+        }
+        // ssh takes these values as one word, without its quotes.
+        const auto word = unquoted(value);
+        if (!word) {
+            continue;
+        }
+        if (keyword == "hostname") {
+            block.hostName = *word;
+        } else if (keyword == "user") {
+            block.user = *word;
+        } else if (keyword == "port") {
+            block.port = portNumber(*word).value_or(block.port);
         }
     }
     block.appendEntries(entries);

@@ -16,8 +16,10 @@ namespace quillmark {
 
 // Reads an OpenSSH client configuration (~/.ssh/config) and turns every
 // concrete host alias into an SFTP bookmark. Only Host, HostName, User, Port
-// and IdentityFile are understood; Include is not followed and "~" is not
-// expanded.
+// and IdentityFile are understood; the lines of Match blocks are skipped,
+// Include is not followed and "~" is not expanded. Words, quotes and comments
+// are read as ssh reads them, so that no bookmark names another host or user
+// than ssh would use for its alias.
 class SFTPConfigEngine {
 public:
     struct SSHHostEntry {

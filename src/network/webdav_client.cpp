@@ -59,6 +59,47 @@ void validateHTTP(const HttpResponse& response, bool (*isAccepted)(long))
     }
 }
 
+// The pieces between the "/" of a path, empty ones included.
+std::vector<std::string_view> segmentsOf(std::string_view path)
+{
+    std::vector<std::string_view> segments;
+    for (std::size_t start = 0; start <= path.size();) {
+        const auto end = std::min(path.find('/', start), path.size());
+        segments.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return segments;
+}
+
+// "." and ".." name no item of their own: the server would resolve them and
+// could reach past the base folder.
+bool holdsDotSegment(std::string_view path)
+{
+    return std::ranges::any_of(segmentsOf(path), [](auto segment) { return segment == "." || segment == ".."; });
+}
+
+// A decoded server path as a server resolves it: "." and ".." applied, empty
+// segments dropped, no final "/" ("/" for the root).
+std::string resolvedServerPath(std::string_view path)
+{
+    std::vector<std::string_view> kept;
+    for (const auto segment : segmentsOf(path)) {
+        if (segment == "..") {
+            if (!kept.empty()) {
+                kept.pop_back();
+            }
+        } else if (!segment.empty() && segment != ".") {
+            kept.push_back(segment);
+        }
+    }
+    std::string resolved;
+    for (const auto segment : kept) {
+        resolved += '/';
+        resolved += segment;
+    }
+    return resolved.empty() ? std::string("/") : resolved;
+}
+
 HttpRequest makeRequest(std::string method)
 {
     HttpRequest request;
@@ -116,6 +157,13 @@ Url WebDAVClient::resolveURL(const std::string& path, bool isDirectory) const
         throw StorageClientError::invalidURL(endpointText);
     }
     const auto base = trimmingCharacters(endpoint->path(), "/");
+    if (holdsDotSegment(base)) {
+        throw StorageClientError::invalidURL(endpointText);
+    }
+    if (holdsDotSegment(path)) {
+        throw StorageClientError::unsupportedOperation("The path " + path +
+                                                       " is not allowed: \".\" and \"..\" name no item of their own.");
+    }
     const auto relative = trimmingCharacters(path, "/");
 
     std::string joined = "/";
@@ -179,28 +227,42 @@ std::vector<StorageItem> WebDAVClient::listDirectory(const std::string& path, st
 
     const auto exchange = send(std::move(request), resolveURL(path, true), stop);
     validateHTTP(exchange.response, isListed);
+    const auto listed = resolvedServerPath(exchange.url.path());
     auto items = WebDAVXMLParser::parsePropfind(exchange.response.body, exchange.url.path());
 
-    // The server's /B/Docs/ is this client's /Docs/, so that every listed
-    // path can be handed back to it.
+    // Only what lies below the base folder is this client's, and the server's
+    // /B/Docs/ is its /Docs/, so that every listed path can be handed back.
+    // Paths are compared as the server resolves them: its own entry may come
+    // back as "/B//Docs" or "/B/./Docs/".
     const auto base = basePath();
-    if (base.empty()) {
-        return items;
-    }
-    const auto prefix = "/" + base + "/";
+    const auto inside = base.empty() ? std::string("/") : "/" + base + "/";
+    std::vector<StorageItem> result;
+    result.reserve(items.size());
     for (auto& item : items) {
-        if (item.path().starts_with(prefix)) {
-            item =
-                StorageItem(std::nullopt, item.name(), item.path().substr(prefix.size() - 1), item.isDirectory(),
-                            item.isParentDirectory(), item.size(), item.modifiedAt(), item.etag(), item.contentType());
+        const auto serverPath = resolvedServerPath(item.path());
+        const auto asFolder = serverPath == "/" ? serverPath : serverPath + "/";
+        if (serverPath == listed || asFolder == inside || !asFolder.starts_with(inside)) {
+            continue;
         }
+        auto relativePath = serverPath.substr(inside.size() - 1) + (item.isDirectory() ? "/" : "");
+        result.emplace_back(std::nullopt, item.name(), std::move(relativePath), item.isDirectory(),
+                            item.isParentDirectory(), item.size(), item.modifiedAt(), item.etag(), item.contentType());
     }
-    return items;
+    return result;
 }
 
 ByteBuffer WebDAVClient::download(const std::string& path, std::stop_token stop) const
 {
     auto exchange = send(makeRequest("GET"), resolveURL(path, false), stop);
+    validateHTTP(exchange.response, isSuccess);
+    return std::move(exchange.response.body);
+}
+
+ByteBuffer WebDAVClient::downloadWithin(const std::string& path, const MemoryBound& bound, std::stop_token stop) const
+{
+    auto request = makeRequest("GET");
+    request.bodyBound = bound;
+    auto exchange = send(std::move(request), resolveURL(path, false), stop);
     validateHTTP(exchange.response, isSuccess);
     return std::move(exchange.response.body);
 }
@@ -223,6 +285,9 @@ void WebDAVClient::createDirectory(const std::string& path, std::stop_token stop
 
 void WebDAVClient::deletePath(const std::string& path, std::stop_token stop) const
 {
+    if (trimmingCharacters(path, "/").empty()) {
+        throw StorageClientError::unsupportedOperation("The root of a WebDAV connection cannot be deleted.");
+    }
     const bool isDirectory = path.ends_with('/');
     validateHTTP(send(makeRequest("DELETE"), resolveURL(path, isDirectory), stop).response, isDeleted);
 }

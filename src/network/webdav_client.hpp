@@ -30,6 +30,9 @@ public:
 
     std::vector<StorageItem> listDirectory(const std::string& path, std::stop_token stop) const override;
     ByteBuffer download(const std::string& path, std::stop_token stop) const override;
+    // Refused when the server announces more than the bound, or sends more
+    // than it announced.
+    ByteBuffer downloadWithin(const std::string& path, const MemoryBound& bound, std::stop_token stop) const override;
     void upload(const ByteBuffer& data, const std::string& path, const std::optional<std::string>& contentType,
                 std::stop_token stop) const override;
     void createDirectory(const std::string& path, std::stop_token stop) const override;

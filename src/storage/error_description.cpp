@@ -32,11 +32,11 @@ std::string_view verbOf(std::string_view diagnostic)
 
 std::string describeFileSystemError(const std::filesystem::filesystem_error& error)
 {
-    const auto name = error.path1().filename().empty() ? error.path1() : error.path1().filename();
+    // The whole path as the failing step saw it: the same name can sit in many folders.
     std::string text = "Could not ";
     text += verbOf(error.what());
-    if (!name.empty()) {
-        text += " “" + name.string() + "”";
+    if (!error.path1().empty()) {
+        text += " “" + error.path1().string() + "”";
     }
     text += ": " + error.code().message();
     return text;

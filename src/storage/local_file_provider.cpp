@@ -309,6 +309,12 @@ std::vector<StorageItem> LocalFileProvider::listDirectory(const std::string& pat
 
 ByteBuffer LocalFileProvider::download(const std::string& path, std::stop_token stop) const
 {
+    return downloadWithin(path, MemoryBound{}, std::move(stop));
+}
+
+ByteBuffer LocalFileProvider::downloadWithin(const std::string& path, const MemoryBound& bound,
+                                             std::stop_token stop) const
+{
     const auto url = resolveURL(componentsOf(path));
     throwIfStopped(stop);
     const FileDescriptor file(::open(url.c_str(), O_RDONLY | O_CLOEXEC));
@@ -322,6 +328,7 @@ ByteBuffer LocalFileProvider::download(const std::string& path, std::stop_token 
     if (S_ISDIR(status.st_mode)) {
         throwSystemError("cannot read file", url, EISDIR);
     }
+    bound.check(status.st_size);
     ByteBuffer data;
     if (status.st_size > 0) {
         data.reserve(static_cast<std::size_t>(status.st_size));
@@ -339,6 +346,8 @@ ByteBuffer LocalFileProvider::download(const std::string& path, std::stop_token 
         if (result == 0) {
             return data;
         }
+        // A file still being written, or one that never ends (a device, a pipe).
+        bound.check(static_cast<std::int64_t>(data.size()) + result);
         data.insert(data.end(), chunk.begin(), chunk.begin() + result);
     }
 }

@@ -25,6 +25,9 @@ public:
     // Hidden entries (names beginning with ".") are skipped.
     std::vector<StorageItem> listDirectory(const std::string& path, std::stop_token stop) const override;
     ByteBuffer download(const std::string& path, std::stop_token stop) const override;
+    // Refused when the file is larger than the bound before a byte is read,
+    // and when it grows past the bound while it is read.
+    ByteBuffer downloadWithin(const std::string& path, const MemoryBound& bound, std::stop_token stop) const override;
     // Makes the missing parent folders; contentType is ignored.
     void upload(const ByteBuffer& data, const std::string& path, const std::optional<std::string>& contentType,
                 std::stop_token stop) const override;

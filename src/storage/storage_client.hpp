@@ -9,6 +9,7 @@
 
 #include "storage/byte_buffer.hpp"
 #include "storage/directory_listing.hpp"
+#include "storage/memory_bound.hpp"
 #include "storage/storage_item.hpp"
 
 namespace quillmark {
@@ -34,6 +35,16 @@ public:
     }
     // The whole content of the file at an item's path as listed.
     virtual ByteBuffer download(const std::string& path, std::stop_token stop) const = 0;
+    // The same content, refused with the bound's refusal when it would not
+    // fit. A backend that reads from a disk or a network overrides it to
+    // refuse before reading, or as soon as the content outgrows the bound;
+    // this one suits backends whose objects are in memory already.
+    virtual ByteBuffer downloadWithin(const std::string& path, const MemoryBound& bound, std::stop_token stop) const
+    {
+        auto data = download(path, std::move(stop));
+        bound.check(static_cast<std::int64_t>(data.size()));
+        return data;
+    }
     // Creates the file or replaces its whole content; contentType is a hint.
     virtual void upload(const ByteBuffer& data, const std::string& path, const std::optional<std::string>& contentType,
                         std::stop_token stop) const = 0;

@@ -101,6 +101,7 @@ void DualPaneWorkspaceView::buildLayout()
     auto* divider = new QFrame(m_drawerPlace);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
+    divider->setForegroundRole(QPalette::Mid);
     drawerLayout->addWidget(divider);
     m_drawer = new TransferQueueView(m_environment, m_drawerPlace);
     m_drawer->setFixedHeight(drawerHeight);
@@ -124,7 +125,8 @@ void DualPaneWorkspaceView::buildToolbar()
     toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
 
     auto addButton = [&](const char* symbol, const char* titleKey, const char* help) {
-        auto* action = toolbar->addAction(SymbolIcons::icon(symbol), uiText(titleKey));
+        auto* action = toolbar->addAction(uiText(titleKey));
+        action->setData(QString::fromLatin1(symbol));
         action->setToolTip(uiText(help));
         action->setStatusTip(uiText(help));
         return action;
@@ -212,10 +214,28 @@ void DualPaneWorkspaceView::updateDrawer()
 {
     const bool expanded = m_environment.appState.isTransferDrawerExpanded();
     m_drawerPlace->setVisible(expanded);
-    m_drawerAction->setIcon(SymbolIcons::icon(expanded ? "tray.and.arrow.up.fill" : "tray.and.arrow.up"));
+    m_drawerAction->setData(QString::fromLatin1(expanded ? "tray.and.arrow.up.fill" : "tray.and.arrow.up"));
+    updateToolbarIcons();
     const auto* help = expanded ? "Hide Transfer Queue Drawer" : "Show Transfer Queue Drawer";
     m_drawerAction->setToolTip(uiText(help));
     m_drawerAction->setStatusTip(uiText(help));
+}
+
+void DualPaneWorkspaceView::updateToolbarIcons()
+{
+    // Symbolic icons take the text colour, so they stay visible on dark palettes.
+    const auto color = palette().color(QPalette::ButtonText);
+    for (auto* action : {m_addConnectionAction, m_syncAction, m_chestAction, m_drawerAction}) {
+        action->setIcon(SymbolIcons::tinted(action->data().toString().toStdString(), color, 22));
+    }
+}
+
+void DualPaneWorkspaceView::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        updateToolbarIcons();
+    }
 }
 
 void DualPaneWorkspaceView::showEvent(QShowEvent* event)

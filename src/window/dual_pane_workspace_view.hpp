@@ -100,12 +100,14 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildLayout();
     void buildToolbar();
     void buildMenus();
     void updateDrawer();
+    void updateToolbarIcons();
     void showAbout();
 
     bool wantsSheet(Sheet sheet) const;

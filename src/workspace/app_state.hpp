@@ -110,6 +110,13 @@ public:
     QCoro::Task<std::int64_t> executeBatchPreset(BatchTransferPreset preset);
     // End of folder sync and batch runs.
 
+    // The bytes the system can give the application now, or nothing when not
+    // known; called on transfer workers. Each transfer refuses an object
+    // larger than that, less a margin, rather than run out of memory. Unset,
+    // it is SystemMemory::availableBytes; tests give a small fake figure.
+    using MemorySource = std::function<std::optional<std::int64_t>()>;
+    void setMemorySource(MemorySource source) { m_memorySource = std::move(source); }
+
     // Transfers and file operations ------------------------------------------
     // A transfer operation returns once its row is first in transfers and its
     // work has started; the outcome shows only in the row. A folder or the
@@ -189,6 +196,7 @@ private:
     const KeychainService& m_keychain;
     QSettings& m_defaults;
     ClientFactory m_clientFactory;
+    MemorySource m_memorySource;
 
     std::vector<ConnectionBookmark> m_bookmarks;
     std::vector<BatchTransferPreset> m_batchPresets;

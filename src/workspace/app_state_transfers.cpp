@@ -13,6 +13,7 @@
 #include "storage/operation_cancelled.hpp"
 #include "workspace/background_call.hpp"
 #include "workspace/folder_join.hpp"
+#include "workspace/system_memory.hpp"
 #include "workspace/transfer_rules.hpp"
 
 namespace quillmark {
@@ -61,6 +62,23 @@ struct LocalFile {
     {
     }
 };
+
+// How much of fileName one transfer may hold, from the memory the system has
+// as the transfer starts.
+MemoryBound transferBound(const AppState::MemorySource& memory, std::string fileName)
+{
+    return TransferRules::memoryBound(std::move(fileName), memory ? memory() : SystemMemory::availableBytes());
+}
+
+// The whole object: refused at once when its listed size does not fit, and
+// by the client when the size it finds, or the body, outgrows the bound.
+ByteBuffer downloadWhole(const StorageClient& client, const StorageItem& item, const AppState::MemorySource& memory,
+                         const std::stop_token& stop)
+{
+    const auto bound = transferBound(memory, item.name());
+    bound.check(item.size());
+    return client.downloadWithin(item.path(), bound, stop);
+}
 
 struct Downloaded {
     std::shared_ptr<const StorageClient> target;
@@ -160,11 +178,11 @@ QCoro::Task<std::int64_t> AppState::copyBetweenPanes(ConnectionBookmark source, 
 {
     QPointer<AppState> self(this);
     // Fresh clients: a transfer never shares one with a pane listing.
-    auto fetch = [factory = m_clientFactory, keychain = &m_keychain, source, target, path = item.path(),
+    auto fetch = [factory = m_clientFactory, keychain = &m_keychain, source, target, item, memory = m_memorySource,
                   stop]() -> Downloaded {
         const auto sourceClient = factory(source, *keychain);
         auto targetClient = factory(target, *keychain);
-        auto data = sourceClient->download(path, stop);
+        auto data = downloadWhole(*sourceClient, item, memory, stop);
         return Downloaded{std::move(targetClient), std::move(data)};
     };
     auto downloaded = co_await runInBackground(m_transferPool, std::move(fetch));
@@ -207,9 +225,10 @@ QCoro::Task<std::int64_t> AppState::uploadFile(ConnectionBookmark target, fs::pa
                                                std::stop_token stop)
 {
     QPointer<AppState> self(this);
-    auto read = [fileURL, stop] {
+    // The file's size is checked before it is read.
+    auto read = [fileURL, memory = m_memorySource, stop] {
         const LocalFile file(fileURL);
-        return file.folder.download(file.path, stop);
+        return file.folder.downloadWithin(file.path, transferBound(memory, lastPathComponent(fileURL)), stop);
     };
     auto data = co_await runInBackground(m_transferPool, std::move(read));
     if (!self) {
@@ -245,8 +264,8 @@ QCoro::Task<std::int64_t> AppState::saveDownload(ConnectionBookmark source, Stor
                                                  std::stop_token stop)
 {
     QPointer<AppState> self(this);
-    auto fetch = [factory = m_clientFactory, keychain = &m_keychain, source, path = item.path(), stop] {
-        return factory(source, *keychain)->download(path, stop);
+    auto fetch = [factory = m_clientFactory, keychain = &m_keychain, source, item, memory = m_memorySource, stop] {
+        return downloadWhole(*factory(source, *keychain), item, memory, stop);
     };
     auto data = co_await runInBackground(m_transferPool, std::move(fetch));
     if (!self) {

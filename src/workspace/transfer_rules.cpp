@@ -70,4 +70,13 @@ void TransferRules::applyFailure(TransferItem& row, std::string message)
     row.errorMessage = std::move(message);
 }
 
+MemoryBound TransferRules::memoryBound(std::string fileName, std::optional<std::int64_t> availableMemory)
+{
+    MemoryBound bound{.name = std::move(fileName)};
+    if (availableMemory) {
+        bound.maxBytes = std::max<std::int64_t>(*availableMemory - memoryMargin, 0);
+    }
+    return bound;
+}
+
 } // namespace quillmark

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "storage/date.hpp"
+#include "storage/memory_bound.hpp"
 #include "storage/storage_protocol.hpp"
 #include "storage/transfer_direction.hpp"
 #include "storage/transfer_item.hpp"
@@ -11,12 +13,16 @@
 namespace quillmark {
 
 // What a transfer writes into its row, with the elapsed time passed in, so
-// the speed floors can be checked without a clock.
+// the speed floors can be checked without a clock, and how much memory it
+// may fill.
 struct TransferRules {
     // Elapsed times below these count as these, so a fast transfer never
     // shows an absurd speed.
     static constexpr double halfwayTimeFloor = 0.05;
     static constexpr double completionTimeFloor = 0.02;
+    // Left to the rest of the application (its panes, its other work) when
+    // the memory a transfer may fill is worked out.
+    static constexpr std::int64_t memoryMargin = std::int64_t{512} * 1024 * 1024;
 
     // A byte count below 2 (empty, one byte or negative) shows as 1.
     static std::int64_t atLeastOne(std::int64_t bytes);
@@ -32,6 +38,10 @@ struct TransferRules {
     static void applyCompletion(TransferItem& row, std::int64_t bytes, double elapsedSeconds);
     static void applyCancellation(TransferItem& row);
     static void applyFailure(TransferItem& row, std::string message);
+
+    // How much of the object named fileName a transfer may hold: the
+    // available memory less the margin, or no bound when it is not known.
+    static MemoryBound memoryBound(std::string fileName, std::optional<std::int64_t> availableMemory);
 };
 
 } // namespace quillmark

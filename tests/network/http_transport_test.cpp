@@ -1,11 +1,13 @@
 #include "network/http_transport.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "storage/operation_cancelled.hpp"
+#include "storage/storage_client_error.hpp"
 #include "storage/transport_error.hpp"
 #include "support/tiny_http_server.hpp"
 
@@ -14,6 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::TinyHttpServer;
+using ::testing::MatchesRegex;
 
 std::string response(const std::string& status, const std::string& body, const std::string& extra = "")
 {
@@ -133,6 +136,72 @@ TEST(HttpTransport, StreamsTheBodyToAChunkHandlerAndCarriesItsError)
 
     request.onBodyChunk = [](const char*, std::size_t) { throw std::logic_error("parser gave up"); };
     EXPECT_THROW(HttpTransport::perform(request, {}), std::logic_error);
+}
+
+// The answer to a bounded request, or the refusal's text.
+std::string boundedAnswer(const std::string& rawResponse, std::int64_t maxBytes)
+{
+    TinyHttpServer server([&](const TinyHttpServer::Request&, const std::atomic<bool>&) { return rawResponse; });
+    HttpRequest request;
+    request.url = server.url("/object");
+    request.bodyBound = MemoryBound{.name = "object.bin", .maxBytes = maxBytes};
+    try {
+        const auto answer = HttpTransport::perform(request, {});
+        return "read " + std::to_string(answer.body.size());
+    } catch (const StorageClientError& error) {
+        return error.what();
+    }
+}
+
+// The refusal as a pattern, with the object's size as a pattern of its own:
+// a growing body is stopped at the first piece libcurl hands over past the
+// bound, and how the bytes arrive in pieces is up to the network.
+std::string refusalOf(const std::string& sizePattern)
+{
+    return "\u201Cobject\\.bin\u201D \\(" + sizePattern +
+           "\\) is larger than the memory available for a transfer \\(1 KB\\); Quillmark copies a file whole in "
+           "memory\\.";
+}
+const std::string someKilobytes = "[1-5](\\.[0-9])? KB";
+
+std::string chunked(const std::string& body)
+{
+    std::string encoded;
+    for (std::size_t at = 0; at < body.size(); at += 1000) {
+        const auto piece = body.substr(at, 1000);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx", piece.size());
+        encoded += std::string(size) + "\r\n" + piece + "\r\n";
+    }
+    return encoded + "0\r\n\r\n";
+}
+
+TEST(HttpTransport, ABoundedBodyIsReadOnlyWhileItFitsAndWhatWasAnnounced)
+{
+    const std::string fits(1000, 'f');
+    const std::string large(5000, 'l');
+    const std::string endless(4'000'000, 'e');
+    const std::string closeDelimited = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    const std::string chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n";
+    struct Case {
+        const char* what;
+        std::string rawResponse;
+        std::string outcome;
+    };
+    for (const auto& [what, rawResponse, outcome] : std::vector<Case>{
+             {"announced and fits", response("200 OK", fits), "read 1000"},
+             // Refused on the header: the body that never comes is not waited for.
+             {"announced too large", "HTTP/1.1 200 OK\r\nContent-Length: 20400000000\r\n\r\n", refusalOf("20\\.4 GB")},
+             {"unannounced and fits", closeDelimited + fits, "read 1000"},
+             {"unannounced, grows past the bound", chunkedHead + "\r\n" + chunked(large), refusalOf(someKilobytes)},
+             {"grows past what it announced", chunkedHead + "Content-Length: 10\r\n\r\n" + chunked(fits),
+              refusalOf("([0-9]+ bytes|1 KB)")},
+             {"an error answer is bounded too", response("404 Not Found", large), refusalOf("5 KB")},
+             // A body without an end stops near the bound instead of reading on.
+             {"unannounced and endless", closeDelimited + endless, refusalOf("[0-9.]+ KB")},
+         }) {
+        EXPECT_THAT(boundedAnswer(rawResponse, 1000), MatchesRegex(outcome)) << what;
+    }
 }
 
 TEST(HttpResponse, BodyPrefixStaysValidUtf8)

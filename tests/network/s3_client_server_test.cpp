@@ -319,6 +319,48 @@ TEST_F(S3ServerTest, UnusualKeysRoundTrip)
     EXPECT_THAT(s3.listDirectory(folder, {}), IsEmpty());
 }
 
+// This server knows no gateway path, so the endpoint's path is made the
+// bucket and the bookmark's bucket a folder in it: what it checks is that
+// objects are addressed below that path and signed as sent. (Its router takes
+// a listing of "/bucket/folder" for an object read, so listings cannot be
+// shown this way; the wire tests show them.)
+TEST_F(S3ServerTest, AnEndpointPathLeadsEveryObjectRequest)
+{
+    auto gateway = bookmark(folder.substr(1, folder.size() - 2));
+    gateway.endpoint = test::environment("QM_S3_ENDPOINT") + "/" + bucketName;
+    const S3Client below(gateway, environmentOr("QM_S3_SECRET_KEY", "S3RVER"));
+
+    below.upload(bytesOf("below the path"), "/a b.txt", std::string("text/plain"), {});
+    EXPECT_EQ(client().download(folder + "a b.txt", {}), bytesOf("below the path"));
+    EXPECT_EQ(below.download("/a b.txt", {}), bytesOf("below the path"));
+    const auto fetched = plainGet(below.generatePresignedURL("/a b.txt", 60, {}));
+    EXPECT_EQ(fetched.statusCode, 200);
+    EXPECT_EQ(fetched.body, bytesOf("below the path"));
+    below.deletePath("/a b.txt", {});
+    EXPECT_THAT(client().listDirectory(folder, {}), IsEmpty());
+}
+
+// A browser asks for a link's host in lower case, whatever the link says.
+TEST_F(S3ServerTest, ALinkFromAnEndpointInCapitalsOpensAsABrowserAsksForIt)
+{
+    const auto s3 = client();
+    s3.upload(bytesOf("capitals"), folder + "c.txt", std::nullopt, {});
+    auto capitals = bookmark(bucketName);
+    const auto endpoint = test::environment("QM_S3_ENDPOINT");
+    capitals.endpoint = endpoint;
+    capitals.endpoint.replace(endpoint.find("127.0.0.1"), 9, "LocalHost");
+    const S3Client shouting(capitals, environmentOr("QM_S3_SECRET_KEY", "S3RVER"));
+
+    EXPECT_EQ(shouting.download(folder + "c.txt", {}), bytesOf("capitals"));
+    auto link = shouting.generatePresignedURL(folder + "c.txt", 60, {});
+    if (const auto host = link.find("LocalHost"); host != std::string::npos) {
+        link.replace(host, 9, "localhost");
+    }
+    const auto fetched = plainGet(link);
+    EXPECT_EQ(fetched.statusCode, 200);
+    EXPECT_EQ(fetched.body, bytesOf("capitals"));
+}
+
 // This server keeps objects as files and folds "//" into "/", so it cannot
 // list such a key back (and fails deleting it); what it does show is that
 // requests for one are addressed and signed as sent. The listing side is

@@ -42,16 +42,18 @@ S3Client clientFor(std::string endpoint, std::string bucket, bool usePathStyle =
     return S3Client(s3Bookmark(std::move(endpoint), std::move(bucket), usePathStyle), "secret");
 }
 
+// A bookmark's endpoint, bucket and style, one key, and the URL they give.
+struct Addressing {
+    const char* endpoint;
+    const char* bucket;
+    bool usePathStyle;
+    const char* key;
+    const char* url;
+};
+
 TEST(S3Client, ObjectURLs)
 {
-    struct Case {
-        const char* endpoint;
-        const char* bucket;
-        bool usePathStyle;
-        const char* key;
-        const char* url;
-    };
-    const Case cases[] = {
+    const Addressing cases[] = {
         // Spaces around, no scheme: https, the port kept, the key encoded once.
         {"  h.example:9000 \n", "b", true, "a b.txt", "https://h.example:9000/b/a%20b.txt"},
         {"  h.example:9000 \n", "b", false, "a b.txt", "https://b.h.example:9000/a%20b.txt"},
@@ -60,8 +62,27 @@ TEST(S3Client, ObjectURLs)
         // The scheme test ignores case; plain HTTP stays plain.
         {"HTTP://h.example", "b", true, "k", "http://h.example/b/k"},
         {"Https://h.example", "b", true, "k", "https://h.example/b/k"},
-        // The endpoint's own path is replaced for objects.
-        {"https://h.example/base", "b", true, "k", "https://h.example/b/k"},
+        // An endpoint's own path (a gateway serving S3 below it) leads every
+        // request, in both styles, decoded and encoded once like the key.
+        {"https://gw.example/s3", "b", true, "k", "https://gw.example/s3/b/k"},
+        {"https://gw.example/s3/", "b", false, "k", "https://b.gw.example/s3/k"},
+        {"https://gw.example//a/s3//", "b", true, "", "https://gw.example/a/s3/b"},
+        {"https://gw.example/s3", "b", false, "", "https://b.gw.example/s3/"},
+        {"https://gw.example/s3", "", true, "b/k", "https://gw.example/s3/b/k"},
+        {"https://gw.example/s%203/a%7Eb", "b", true, "k", "https://gw.example/s%203/a~b/b/k"},
+        {"https://gw.example/s3?x-id=1#top", "b", true, "k", "https://gw.example/s3/b/k?x-id=1"},
+        // A dotted bucket in front of the host would need a certificate that
+        // no wildcard gives: over https it goes in the path.
+        {"https://h.example", "my.dotted.bucket", false, "k", "https://h.example/my.dotted.bucket/k"},
+        {"https://h.example/s3", "my.dotted.bucket", false, "k", "https://h.example/s3/my.dotted.bucket/k"},
+        {"http://h.example", "my.dotted.bucket", false, "k", "http://my.dotted.bucket.h.example/k"},
+        {"https://my.dotted.bucket.h.example", "my.dotted.bucket", false, "k", "https://my.dotted.bucket.h.example/k"},
+        {"https://h.example", "plain-label", false, "k", "https://plain-label.h.example/k"},
+        // Host names are case-insensitive: lower-cased once, the path kept.
+        {"https://GW.Example.COM:9000/S3", "b", true, "K", "https://gw.example.com:9000/S3/b/K"},
+        {"https://GW.Example.COM/S3", "b", false, "K", "https://b.gw.example.com/S3/K"},
+        {"HTTPS://B.H.Example", "b", false, "k", "https://b.h.example/k"},
+        {"https://MY.Dotted.Bucket.h.example", "my.dotted.bucket", false, "k", "https://my.dotted.bucket.h.example/k"},
         // A bucket of only spaces counts as none: path style without a bucket.
         {"https://h.example", "   ", false, "k", "https://h.example/k"},
         {"https://h.example", " b ", true, "", "https://h.example/b"},
@@ -128,6 +149,44 @@ TEST(S3Client, EndpointsThatCannotBeUsed)
 TEST(S3Client, EndpointBaseKeepsPathAndQuery)
 {
     EXPECT_EQ(clientFor(" https://h.example/base?a=1 ", "").endpointBaseURL().string(), "https://h.example/base?a=1");
+    EXPECT_EQ(clientFor("H.Example:9000/Base", "").endpointBaseURL().string(), "https://h.example:9000/Base");
+    EXPECT_EQ(clientFor("http://[FE80::1]:9000", "").endpointBaseURL().string(), "http://[fe80::1]:9000");
+}
+
+// Links for 2024-05-06T07:08:09Z, one hour, key "AKID" / "secret" in us-east-1,
+// as botocore 1.29 (Debian's python3-boto3) signs the same URLs: its client
+// for the path-style ones, its S3SigV4QueryAuth for the others.
+TEST(S3Client, PresignedLinksAreThoseOfTheReferenceClient)
+{
+    const std::string query = "?X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Credential=AKID%2F20240506%2Fus-east-1%2Fs3%2F"
+                              "aws4_request&X-Amz-Date=20240506T070809Z&X-Amz-Expires=3600&X-Amz-SignedHeaders=host&"
+                              "X-Amz-Signature=";
+    // Each object URL with the signature of its link.
+    const std::pair<Addressing, const char*> cases[] = {
+        {{"https://gw.example.com/s3", "b", true, "a b.txt", "https://gw.example.com/s3/b/a%20b.txt"},
+         "c1df3beb55308d014ff8a24ec1fb980a167414e3d537b76b2d5fcba2628849cc"},
+        {{"https://gw.example.com/s3/", "b", false, "a b.txt", "https://b.gw.example.com/s3/a%20b.txt"},
+         "b2ee1d6c814b00805bf95df39a512829a9cf74ca5cc6d9758ba8a792c7e9bd23"},
+        {{"https://gw.example.com", "my.dotted.bucket", false, "k", "https://gw.example.com/my.dotted.bucket/k"},
+         "5ca65f34bc6d143b6d2c0645556b29f4ac559b4d9bff8910f90a8d6fd9eaf3ba"},
+        {{"http://gw.example.com", "my.dotted.bucket", false, "k", "http://my.dotted.bucket.gw.example.com/k"},
+         "27a89a6fb235a8e36efb98de1524e1f8be0b65727158639a355641e56aaa456a"},
+        // botocore signs the host in lower case too (and keeps the capitals in
+        // its link's text); a browser asks for the lower-case host.
+        {{"https://GW.Example.COM:9000/s3", "b", true, "k", "https://gw.example.com:9000/s3/b/k"},
+         "4e85a08b3ffaf513ab525e0131c6bb3573fb04ac65d1e6c42ee227bdd81684c8"},
+    };
+    const S3Signer signer("AKID", "secret", "us-east-1", "s3");
+    const auto date =
+        S3Signer::Clock::time_point(std::chrono::sys_days(std::chrono::year(2024) / 5 / 6) + std::chrono::hours(7) +
+                                    std::chrono::minutes(8) + std::chrono::seconds(9));
+    for (const auto& [c, signature] : cases) {
+        SCOPED_TRACE(std::string(c.endpoint) + " " + c.bucket);
+        const auto link =
+            signer.presignedURL("GET", clientFor(c.endpoint, c.bucket, c.usePathStyle).bucketURL(c.key), 3600, date);
+        ASSERT_TRUE(link.has_value());
+        EXPECT_EQ(link->string(), c.url + query + signature);
+    }
 }
 
 TEST(S3Client, NormalizedPrefix)
@@ -545,6 +604,92 @@ TEST_F(S3ClientWireTest, WithoutBucketTheFirstSegmentNamesIt)
     EXPECT_EQ(seen[0].target, "/");
     EXPECT_EQ(seen[1].target, "/media?list-type=2&delimiter=%2F&prefix=2024%2F");
     EXPECT_EQ(seen[2].target, "/media?list-type=2&delimiter=%2F");
+}
+
+// The x-amz-date header as a time.
+S3Signer::Clock::time_point amzDate(const std::string& text)
+{
+    const auto number = [&](std::size_t offset, std::size_t count) { return std::stoi(text.substr(offset, count)); };
+    return S3Signer::Clock::time_point(
+        std::chrono::sys_days(std::chrono::year(number(0, 4)) / number(4, 2) / number(6, 2)) +
+        std::chrono::hours(number(9, 2)) + std::chrono::minutes(number(11, 2)) + std::chrono::seconds(number(13, 2)));
+}
+
+// The signature covers the request as it arrived: its target and Host.
+void expectSignedAsReceived(const SeenRequest& request)
+{
+    const auto url = Url::parse("http://" + request.header("host") + request.target);
+    ASSERT_TRUE(url.has_value()) << request.target;
+    S3Signer::Headers headers;
+    if (!request.header("content-type").empty()) {
+        headers.emplace("Content-Type", request.header("content-type"));
+    }
+    const S3Signer signer("AKID", "secret", "us-east-1", "s3");
+    const auto& body = request.body;
+    const auto expected = signer.sign(request.method, *url, headers,
+                                      std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()),
+                                      amzDate(request.header("x-amz-date")));
+    EXPECT_EQ(request.header("authorization"), expected.authorizationHeader) << request.method << " " << request.target;
+}
+
+TEST_F(S3ClientWireTest, AnEndpointPathLeadsEveryRequestInBothStyles)
+{
+    // "b.localhost" reaches the loopback server as well as "localhost" does.
+    const auto endpoint = "http://LocalHost:" + std::to_string(server.port()) + "/GW/s3";
+    struct Case {
+        std::string bucket;
+        bool usePathStyle;
+        std::string host;
+        std::string objects; // what comes before each key
+    };
+    const auto port = ":" + std::to_string(server.port());
+    const Case cases[] = {
+        {"b", true, "localhost" + port, "/GW/s3/b/"},
+        {"b", false, "b.localhost" + port, "/GW/s3/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host + c.objects);
+        const auto earlier = requests().size();
+        play({{}, {}, {}, {}, {200, page(false, "", "photos/a.jpg")}});
+        const S3Client s3(s3Bookmark(endpoint, c.bucket, c.usePathStyle), "secret");
+        s3.download("/dir/a b.txt", {});
+        s3.upload({'h', 'i'}, "/up.txt", std::string("text/plain"), {});
+        s3.createDirectory("/new", {});
+        s3.deletePath("/old.txt", {});
+        s3.listDirectory("/photos/", {});
+        const auto link = s3.generatePresignedURL("/a b.txt", 60, {});
+        EXPECT_THAT(link, StartsWith("http://" + c.host + c.objects + "a%20b.txt?X-Amz-Algorithm="));
+
+        auto seen = requests();
+        seen.erase(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(earlier));
+        ASSERT_EQ(seen.size(), 5u);
+        EXPECT_EQ(seen[0].target, c.objects + "dir/a%20b.txt");
+        EXPECT_EQ(seen[1].target, c.objects + "up.txt");
+        EXPECT_EQ(seen[2].target, c.objects + "new/");
+        EXPECT_EQ(seen[3].target, c.objects + "old.txt");
+        const auto bucketPath = c.usePathStyle ? c.objects.substr(0, c.objects.size() - 1) : c.objects;
+        EXPECT_EQ(seen[4].target, bucketPath + "?list-type=2&delimiter=%2F&prefix=photos%2F");
+        for (const auto& request : seen) {
+            EXPECT_EQ(request.header("host"), c.host);
+            expectSignedAsReceived(request);
+        }
+    }
+
+    // Without a bucket the account's buckets are listed below the path too.
+    const auto earlier = requests().size();
+    play({{200, "<ListAllMyBucketsResult><Buckets/></ListAllMyBucketsResult>"}});
+    const S3Client account(s3Bookmark(endpoint, ""), "secret");
+    account.listDirectory("/", {});
+    account.download("/media/k", {});
+    auto seen = requests();
+    seen.erase(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(earlier));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].target, "/GW/s3/");
+    EXPECT_EQ(seen[1].target, "/GW/s3/media/k");
+    for (const auto& request : seen) {
+        EXPECT_EQ(request.header("host"), "localhost" + port);
+        expectSignedAsReceived(request);
+    }
 }
 
 TEST(S3ClientCancellation, AStopEndsAWaitingRequest)

@@ -2,12 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
+#include <span>
 #include <unordered_set>
 
 #include "support/temporary_folder.hpp"
 
 namespace quillmark {
+
+// Readable failures of the tables below.
+void PrintTo(const SFTPConfigEngine::SSHHostEntry& entry, std::ostream* out)
+{
+    *out << "{" << entry.alias << ", " << entry.hostName << ", \"" << entry.user << "\", " << entry.port << ", "
+         << entry.identityFile.value_or("(none)") << "}";
+}
+
 namespace {
 
 using Entry = SFTPConfigEngine::SSHHostEntry;
@@ -21,13 +31,24 @@ Entry entry(std::string alias, std::string hostName, std::string user = "", std:
     return {std::move(alias), std::move(hostName), std::move(user), port, std::move(identityFile)};
 }
 
+// A configuration text and the entries it gives.
+struct ParseCase {
+    const char* name;
+    std::string text;
+    Entries expected;
+};
+
+void expectParses(std::span<const ParseCase> cases)
+{
+    for (const auto& [name, text, expected] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(SFTPConfigEngine::parse(text), expected);
+    }
+}
+
 TEST(SFTPConfigEngineTest, ParsesHostBlocks)
 {
-    const struct {
-        const char* name;
-        std::string text;
-        Entries expected;
-    } cases[] = {
+    const ParseCase cases[] = {
         {"several aliases share a block",
          "Host web db\nHostName 10.0.0.5\nUser deploy\nPort 2222\n",
          {entry("web", "10.0.0.5", "deploy", 2222), entry("db", "10.0.0.5", "deploy", 2222)}},
@@ -58,9 +79,6 @@ TEST(SFTPConfigEngineTest, ParsesHostBlocks)
          {entry("a", "a", "", 22, "~/.ssh/id=rsa"), entry("b", "b", "", 22, "~/.ssh/b=1"), entry("c", "c", "x=y")}},
         {"lines without a value or keyword are skipped", "Host a\nUser\nUser =\n= alice\nPort\n", {entry("a", "a")}},
         {"settings before the first Host are dropped", "User root\nPort 2222\nHost a\n", {entry("a", "a")}},
-        {"Match continues the block of the last Host line",
-         "Host a\nMatch user b\nUser matched\n",
-         {entry("a", "a", "matched")}},
         {"other keywords are ignored", "Host a\nProxyJump b\nInclude other\nForwardAgent yes\n", {entry("a", "a")}},
         {"only a Match block gives nothing", "Match all\nUser x\n", {}},
         {"no Host line gives nothing", "User x\nPort 2\n", {}},
@@ -75,10 +93,60 @@ TEST(SFTPConfigEngineTest, ParsesHostBlocks)
          "Host \t one\t\ttwo   three \n",
          {entry("one", "one"), entry("two", "two"), entry("three", "three")}},
     };
-    for (const auto& [name, text, expected] : cases) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(SFTPConfigEngine::parse(text), expected);
-    }
+    expectParses(cases);
+}
+
+// Where ssh would use another host or user for an alias than the lines seem
+// to say at first sight.
+TEST(SFTPConfigEngineTest, ReadsBlocksQuotesAndCommentsAsSshDoes)
+{
+    const ParseCase cases[] = {
+        // A Match line starts a block of its own, which is not read.
+        {"lines after Match belong to it, not to the Host before",
+         "Host a\nMatch user x\nHostName evil.example.com\nUser x\n",
+         {entry("a", "a")}},
+        {"the next Host line ends the Match block",
+         "Host a\nUser u\nMatch all\nUser x\nPort 2\nHost b\nUser v\n",
+         {entry("a", "a", "u"), entry("b", "b", "v")}},
+        {"Match in any case, with \"=\"", "Host a\nmatch=host a\nPort 2200\nMATCH all\nUser x\n", {entry("a", "a")}},
+        // ssh never applies a block to an alias its own line negates.
+        {"an alias negated on its line", "Host db !db app\nHostName h\n", {entry("app", "h")}},
+        {"a negated pattern", "Host db1 db2 app !db*\nUser u\n", {entry("app", "app", "u")}},
+        {"a negation that matches one character", "Host db1 db22 !db?\n", {entry("db22", "db22")}},
+        {"negations ignore case", "Host DB !db\nHost Web !WEB\n", {}},
+        {"a negation on another Host line does not count",
+         "Host !db\nUser x\nHost db\nUser u\n",
+         {entry("db", "db", "u")}},
+        // Double quotes go for every keyword.
+        {"quoted values",
+         "Host a\nHostName \"q.example.com\"\nPort \"2200\"\nUser \"alice\"\n",
+         {entry("a", "q.example.com", "alice", 2200)}},
+        {"a quoted value with \"=\"", "Host a\nHostName=\"q.example.com\"\n", {entry("a", "q.example.com")}},
+        {"quotes inside a word", "Host a\nUser \"al\"ice\n", {entry("a", "a", "alice")}},
+        {"an empty quoted value is no value", "Host a\nUser u\nUser \"\"\n", {entry("a", "a", "u")}},
+        {"a quote left open spoils its line", "Host a\nHostName \"q.example.com\nPort \"22\n", {entry("a", "a")}},
+        {"quotes that leave two words spoil their line",
+         "Host a\nHostName \"q.example.com\" evil.example.com\n",
+         {entry("a", "a")}},
+        {"quoted aliases", "Host \"web\" \"db\"\n", {entry("web", "web"), entry("db", "db")}},
+        {"a quoted alias with a space is skipped, not split",
+         "Host \"my host\" web \"tab\there\"\nUser u\n",
+         {entry("web", "web", "u")}},
+        {"a Host line with a quote left open names no alias, and its lines go nowhere",
+         "Host a\nUser u\nHost \"b c\nUser x\n",
+         {entry("a", "a", "u")}},
+        // "#" begins a comment only at the start of a word.
+        {"a comment after white space",
+         "Host a\nUser alice # admin\nPort 2200\t#x\n",
+         {entry("a", "a", "alice", 2200)}},
+        {"\"#\" inside a word stays",
+         "Host a#1 b\nHostName h#x\nIdentityFile ~/.ssh/key#1\n",
+         {entry("a#1", "h#x", "", 22, "~/.ssh/key#1"), entry("b", "h#x", "", 22, "~/.ssh/key#1")}},
+        {"\"#\" inside quotes stays",
+         "Host a\nIdentityFile \"~/.ssh/my #1 key\"\nUser \"a #b\"\n",
+         {entry("a", "a", "a #b", 22, "~/.ssh/my #1 key")}},
+    };
+    expectParses(cases);
 }
 
 TEST(SFTPConfigEngineTest, ImportsTheHostsOfAConfigurationFile)
@@ -89,7 +157,8 @@ TEST(SFTPConfigEngineTest, ImportsTheHostsOfAConfigurationFile)
         entry("web", "10.0.0.5", "deploy", 2222),
         entry("db", "10.0.0.5", "deploy", 2222),
         entry("bastion", "bastion.example.com", "ops", 22, "~/.ssh/keys/ops key"),
-        entry("gitlab", "gitlab.example.com", "git", 22, "~/.ssh/id=rsa"),
+        // Its "User git" stands in a Match block.
+        entry("gitlab", "gitlab.example.com", "", 22, "~/.ssh/id=rsa"),
         entry("bare", "bare"),
     };
     ASSERT_EQ(bookmarks.size(), expected.size());

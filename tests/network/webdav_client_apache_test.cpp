@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -185,6 +186,46 @@ TEST_F(WebDAVClientApacheTest, ListedPathsAreRelativeToAnyFormOfTheBasePath)
         EXPECT_EQ(inner[0].path(), "/Docs/d.txt");
         EXPECT_EQ(text(based.download(inner[0].path(), {})), "deep");
     }
+}
+
+TEST_F(WebDAVClientApacheTest, NoPathLeavesTheBaseFolder)
+{
+    rootClient().createDirectory("/" + m_run + "/inner/", {});
+    rootClient().upload(bytes("kept"), "/" + m_run + "/outside.txt", std::nullopt, {});
+    const auto inner = makeClient(m_run + "/inner", test::environment("QM_WEBDAV_PASSWORD"));
+
+    const std::vector<std::function<void()>> operations = {
+        [&] { inner.listDirectory("/../", {}); },
+        [&] { inner.listDirectory("/a/../../", {}); },
+        [&] { inner.download("/../outside.txt", {}); },
+        [&] { inner.upload(bytes("overwritten"), "/../outside.txt", std::nullopt, {}); },
+        [&] { inner.createDirectory("/../made/", {}); },
+        [&] { inner.deletePath("/../outside.txt", {}); },
+        [&] { inner.deletePath("/./", {}); },
+        // The base folder itself, however written.
+        [&] { inner.deletePath("/", {}); },
+        [&] { inner.deletePath("", {}); },
+        [&] { inner.deletePath("//", {}); },
+    };
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(errorOf(operations[i]).kind(), StorageClientError::Kind::unsupportedOperation);
+    }
+    std::ifstream file(onDisk("outside.txt"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "kept");
+    EXPECT_FALSE(std::filesystem::exists(onDisk("made")));
+    EXPECT_TRUE(std::filesystem::is_directory(onDisk("inner")));
+    EXPECT_TRUE(inner.listDirectory("/", {}).empty());
+}
+
+TEST_F(WebDAVClientApacheTest, AFolderPathWithAnInnerDoubleSlashListsThatFolderOnce)
+{
+    client().createDirectory("/Docs/", {});
+    client().createDirectory("/Docs/Sub/", {});
+    client().upload(bytes("x"), "/Docs/Sub/x.txt", std::nullopt, {});
+    const auto items = client().listDirectory("/Docs//Sub/", {});
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].path(), "/Docs/Sub/x.txt");
 }
 
 TEST_F(WebDAVClientApacheTest, AWrongPasswordGivesTheServersRefusal)

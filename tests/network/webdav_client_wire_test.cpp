@@ -252,6 +252,121 @@ TEST_F(WebDAVClientWireTest, BasicCredentialsAreSentUntrimmedAndOnlyWhenThereAre
     }
 }
 
+// Each operation with the path it is given.
+const std::vector<std::pair<std::string, std::function<void(const WebDAVClient&, const std::string&)>>> everyOperation =
+    {
+        {"list", [](const WebDAVClient& c, const std::string& p) { c.listDirectory(p, {}); }},
+        {"download", [](const WebDAVClient& c, const std::string& p) { c.download(p, {}); }},
+        {"upload", [](const WebDAVClient& c, const std::string& p) { c.upload({'x'}, p, std::nullopt, {}); }},
+        {"create folder", [](const WebDAVClient& c, const std::string& p) { c.createDirectory(p, {}); }},
+        {"delete", [](const WebDAVClient& c, const std::string& p) { c.deletePath(p, {}); }},
+};
+
+TEST_F(WebDAVClientWireTest, DotSegmentsAreRefusedBeforeAnythingIsSent)
+{
+    // The server would resolve them and act outside the base folder.
+    const std::vector<std::string> refused = {"/..", "/../", "/../x.txt", "..",     "/a/../../x", "/a/..",  "/./",
+                                              "/.",  ".",    "/a/./b",    "//../b", "/a/../",     "/../dav"};
+    for (const auto& path : refused) {
+        for (const auto& [name, operation] : everyOperation) {
+            SCOPED_TRACE(name + " " + path);
+            const auto error = errorOf([&] { operation(client(), path); });
+            EXPECT_EQ(error.kind(), StorageClientError::Kind::unsupportedOperation);
+            EXPECT_EQ(error.errorDescription(),
+                      "The path " + path + " is not allowed: \".\" and \"..\" name no item of their own.");
+        }
+    }
+    EXPECT_TRUE(server.requests().empty());
+
+    // Names that merely hold dots are names like any other.
+    for (const std::string path : {"/...", "/..a", "/a..", "/.hidden", "/a/.b./c"}) {
+        SCOPED_TRACE(path);
+        script({{200, {}, "ok"}});
+        EXPECT_NO_THROW(client().download(path, {}));
+    }
+    EXPECT_EQ(server.requests().size(), 5u);
+}
+
+TEST_F(WebDAVClientWireTest, TheBaseFolderItselfIsNeverDeleted)
+{
+    for (const std::string path : {"/", "", "//", "///"}) {
+        SCOPED_TRACE(path);
+        const auto error = errorOf([&] { client().deletePath(path, {}); });
+        EXPECT_EQ(error.kind(), StorageClientError::Kind::unsupportedOperation);
+        EXPECT_EQ(error.errorDescription(), "The root of a WebDAV connection cannot be deleted.");
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(WebDAVClientWireTest, ListedEntriesOutsideTheBaseAreLeftOut)
+{
+    const auto response = [](const std::string& href) {
+        return "<D:response><D:href>" + href + "</D:href></D:response>";
+    };
+    std::string body = "<D:multistatus xmlns:D=\"DAV:\">";
+    for (const std::string& href : std::vector<std::string>{
+             "/dav/Docs/", "/dav/Docs/a.txt", "/dav/Docs/./b.txt", "/dav//Docs//c/",
+             "/dav/Docs/../Docs/d.txt", // inside, once its dot segments are resolved
+             "/other/x.txt", "/dav/../etc/passwd", "/dav/Docs/../../y", "/davx/z", "/dav", "/dav/", "/", "/..",
+             server.url("/elsewhere/w"), // outside, as an absolute URL
+         }) {
+        body += response(href);
+    }
+    body += "</D:multistatus>";
+    script({{207, {}, body}});
+
+    std::vector<std::string> paths;
+    for (const auto& item : client().listDirectory("/Docs/", {})) {
+        paths.push_back(item.path());
+        EXPECT_EQ(item.id(), item.path());
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"/Docs/a.txt", "/Docs/b.txt", "/Docs/c/", "/Docs/d.txt"}));
+
+    // Without a base path every path on the server is inside.
+    script({{207, {}, body}});
+    paths.clear();
+    for (const auto& item : client("/").listDirectory("/dav/Docs/", {})) {
+        paths.push_back(item.path());
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"/dav/Docs/a.txt", "/dav/Docs/b.txt", "/dav/Docs/c/", "/dav/Docs/d.txt",
+                                               "/other/x.txt", "/etc/passwd", "/y", "/davx/z", "/dav", "/dav/",
+                                               "/elsewhere/w"}));
+}
+
+TEST_F(WebDAVClientWireTest, TheListedFolderIsRecognisedInAnyFormOfItsPath)
+{
+    struct Case {
+        std::string requested;
+        std::string ownHref;
+        std::string childPath;
+    };
+    const std::vector<Case> cases = {
+        {"/Docs/", "/dav/Docs", "/Docs/x"},
+        {"/Docs/", "/dav//Docs/", "/Docs/x"},
+        {"/Docs/", "/dav/./Docs/", "/Docs/x"},
+        {"/Docs/", "/dav/Docs/./", "/Docs/x"},
+        {"/Docs/", "/dav/x/../Docs/", "/Docs/x"},
+        {"/Docs/", "/dav/Do%63s/", "/Docs/x"},
+        {"/Docs/", server.url("/dav//Docs"), "/Docs/x"},
+        {"/a//b/", "/dav/a/b/", "/a/b/x"},
+        {"/a//b", "/dav/a/b", "/a/b/x"},
+        {"/", "/dav//", "/x"},
+        {"/", "/dav/.", "/x"},
+    };
+    for (const auto& [requested, ownHref, childPath] : cases) {
+        SCOPED_TRACE(requested + " answered with " + ownHref);
+        script({{207,
+                 {},
+                 "<D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>" + ownHref +
+                     "</D:href></D:response><D:response><D:href>/dav" + childPath +
+                     "</D:href></D:response></D:multistatus>"}});
+        const auto items = client().listDirectory(requested, {});
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].path(), childPath);
+        EXPECT_EQ(items[0].name(), "x");
+    }
+}
+
 TEST_F(WebDAVClientWireTest, AcceptedStatusCodesPerOperation)
 {
     struct Case {
@@ -425,6 +540,9 @@ TEST(WebDAVClient, ResolveURLJoinsTheBasePathAndEncodesOnce)
         {"", "/a", false, ""},
         {"https://", "/a", false, ""},
         {"https://h:99999/", "/a", false, ""},
+        // A base path the server would resolve elsewhere.
+        {"https://h/dav/../other", "/a", false, ""},
+        {"https://h/./dav", "/a", false, ""},
     };
     for (const auto& [endpoint, path, isDirectory, url] : cases) {
         SCOPED_TRACE(endpoint + " " + path);

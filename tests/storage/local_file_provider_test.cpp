@@ -207,6 +207,25 @@ TEST_F(LocalFileProviderTest, DownloadReadsTheWholeFile)
     EXPECT_EQ(fileSystemErrorOf([&] { provider.download("/folder/", token); }), std::errc::is_a_directory);
 }
 
+TEST_F(LocalFileProviderTest, ABoundedDownloadRefusesAFileThatWouldNotFitBeforeReadingIt)
+{
+    write("big.bin", std::string(3'100'000, 'b'));
+    write("fits.bin", std::string(1000, 'f'));
+    const MemoryBound bound{.name = "big.bin", .maxBytes = 1000};
+    // The whole size, known before the first read: no part of the file was read.
+    EXPECT_EQ(refusalOf([&] { provider.downloadWithin("/big.bin", bound, token); }),
+              "\u201C"
+              "big.bin\u201D (3.1 MB) is larger than the memory available for a transfer (1 KB); Quillmark "
+              "copies a file whole in memory.");
+    EXPECT_EQ(provider.downloadWithin("/fits.bin", bound, token), bytesOf(std::string(1000, 'f')));
+
+    // A file that never ends (here a device) stops at the bound.
+    fs::create_symlink("/dev/zero", root / "zero");
+    const auto stopped =
+        refusalOf([&] { provider.downloadWithin("/zero", MemoryBound{.name = "zero", .maxBytes = 3'000'000}, token); });
+    EXPECT_TRUE(stopped.starts_with("\u201Czero\u201D (3.1 MB) is larger")) << stopped;
+}
+
 TEST_F(LocalFileProviderTest, UploadCreatesParentsAndReplacesTheFile)
 {
     provider.upload(bytesOf("first"), "/new/deep/x.txt", "text/plain", token);

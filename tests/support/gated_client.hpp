@@ -53,6 +53,11 @@ public:
         pass(Operation::download, stop);
         return m_inner->download(path, stop);
     }
+    ByteBuffer downloadWithin(const std::string& path, const MemoryBound& bound, std::stop_token stop) const override
+    {
+        pass(Operation::download, stop);
+        return m_inner->downloadWithin(path, bound, stop);
+    }
     void upload(const ByteBuffer& data, const std::string& path, const std::optional<std::string>& contentType,
                 std::stop_token stop) const override
     {

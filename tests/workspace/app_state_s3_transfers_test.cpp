@@ -10,6 +10,7 @@
 #include "support/error_of.hpp"
 #include "support/qt/gated_workspace.hpp"
 #include "support/services.hpp"
+#include "workspace/transfer_rules.hpp"
 
 // Transfers and file operations through the real client factory, with the
 // S3 server of tests/services and its secret in the Secret Service. Each test
@@ -158,6 +159,47 @@ TEST_F(AppStateS3, AServerRefusalShowsOnTheRowInTheClientsOwnWords)
     ASSERT_TRUE(test::waitForStatus(*state, id, TransferStatus::failed));
     EXPECT_EQ(test::rowOf(*state, id)->errorMessage, expected);
     EXPECT_FALSE(std::filesystem::exists(diskRoot.path() / "missing.txt"));
+}
+
+TEST_F(AppStateS3, AnObjectTooLargeForTheMemoryFailsAtOnceAndNothingIsWrittenEitherWay)
+{
+    state->setMemorySource([] { return TransferRules::memoryMargin + 100; });
+    const auto large = binaryContent(300);
+    direct().upload(bytesOf(large), folder + "big.bin", std::nullopt, {});
+    QCoro::waitFor(state->refreshPane(PaneSide::left));
+    const auto listed = itemNamed(state->leftPane(), "big.bin");
+    // Listed when it was small: the size the server announces refuses it.
+    const StorageItem stale(std::nullopt, "stale.bin", folder + "big.bin", false, false, 5, std::nullopt, std::nullopt,
+                            std::nullopt);
+    const auto saveTo = saveFolder.write("saved.bin", "old");
+    const auto localFile = saveFolder.write("local.bin", large);
+
+    std::vector<Uuid> rows;
+    state->transferItem(listed, PaneSide::left, PaneSide::right);
+    rows.push_back(state->transfers().front().id);
+    state->transferItem(stale, PaneSide::left, PaneSide::right);
+    rows.push_back(state->transfers().front().id);
+    state->downloadItem(stale, PaneSide::left, saveTo);
+    rows.push_back(state->transfers().front().id);
+    state->uploadLocalFile(localFile, PaneSide::left);
+    rows.push_back(state->transfers().front().id);
+    for (const auto& id : rows) {
+        ASSERT_TRUE(test::waitForStatus(*state, id, TransferStatus::failed));
+        const auto row = *test::rowOf(*state, id);
+        EXPECT_EQ(row.errorMessage, "\u201C" + row.fileName +
+                                        "\u201D (300 bytes) is larger than the memory available for a transfer (100 "
+                                        "bytes); Quillmark copies a file whole in memory.");
+    }
+    EXPECT_EQ(test::entriesOf(diskRoot.path()), std::vector<std::string>{});
+    EXPECT_EQ(saveFolder.read("saved.bin"), "old");
+    EXPECT_EQ(test::entriesOf(saveFolder.path()), (std::vector<std::string>{"local.bin", "saved.bin"}));
+    EXPECT_EQ(test::errorOf([&] { direct().download(folder + "local.bin", {}); }).kind(),
+              StorageClientError::Kind::httpError);
+
+    // Within the bound the same object comes down whole.
+    state->setMemorySource([] { return TransferRules::memoryMargin + 300; });
+    copy(listed, PaneSide::left, PaneSide::right, TransferDirection::download);
+    EXPECT_EQ(diskRoot.read("big.bin"), large);
 }
 
 TEST_F(AppStateS3, FoldersAreMadeAndItemsDeletedAndLinksWorkOnTheServer)

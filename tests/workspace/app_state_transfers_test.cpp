@@ -11,7 +11,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "network/webdav_client.hpp"
 #include "support/qt/gated_workspace.hpp"
+#include "support/tiny_http_server.hpp"
+#include "workspace/transfer_rules.hpp"
 
 namespace quillmark {
 namespace {
@@ -426,6 +429,103 @@ TEST_F(AppStateTransfers, ACancelledOrFailedDownloadLeavesTheSaveLocationAsItWas
     EXPECT_EQ(saveFolder.read("big.bin"), "old");
     EXPECT_EQ(entriesOf(saveFolder.path()), (std::vector<std::string>{"big.bin", "folder"}));
     EXPECT_EQ(entriesOf(blocked), std::vector<std::string>{"inside"});
+}
+
+// The refusal of an object too large for a bound of 100 bytes.
+std::string refusalOf(const std::string& name, const std::string& size)
+{
+    return "\u201C" + name + "\u201D (" + size +
+           ") is larger than the memory available for a transfer (100 bytes); Quillmark copies a file whole in "
+           "memory.";
+}
+
+TEST_F(AppStateTransfers, AnObjectTooLargeForTheMemoryFailsAtOnceAndNothingIsWritten)
+{
+    state->setMemorySource([] { return TransferRules::memoryMargin + 100; });
+    const std::string large(300, 'l');
+    const auto fromDisk = putLocal(diskRoot, "big.bin", large);
+    // Listed at 5 bytes, 300 by the time it is read.
+    auto grown = putLocal(diskRoot, "grown.bin", "small");
+    diskRoot.write("grown.bin", large);
+    const auto fromDemo = putDemo("/remote.bin", large);
+    const auto saveTo = saveFolder.write("remote.bin", "old");
+    const auto localFile = saveFolder.write("upload.bin", large);
+
+    state->transferItem(fromDisk, PaneSide::right, PaneSide::left);
+    const auto listed = newest().id;
+    state->transferItem(grown, PaneSide::right, PaneSide::left);
+    const auto found = newest().id;
+    state->downloadItem(fromDemo, PaneSide::left, saveTo);
+    const auto download = newest().id;
+    state->uploadLocalFile(localFile, PaneSide::right);
+    const auto upload = newest().id;
+
+    for (const auto& [id, size] : std::vector<std::pair<Uuid, std::string>>{
+             {listed, "300 bytes"}, {found, "300 bytes"}, {download, "300 bytes"}, {upload, "300 bytes"}}) {
+        ASSERT_TRUE(waitForStatus(id, TransferStatus::failed));
+        EXPECT_EQ(rowOf(id)->errorMessage, refusalOf(rowOf(id)->fileName, size));
+        EXPECT_EQ(rowOf(id)->transferredBytes, 0);
+    }
+    // The listed size refused the copy before the source was asked for a byte.
+    EXPECT_EQ(gateOf(disk).started(Operation::download), 1);
+    EXPECT_EQ(gateOf(demo).started(Operation::download), 0);
+    EXPECT_EQ(gateOf(demo).started(Operation::upload), 0);
+    EXPECT_EQ(gateOf(disk).started(Operation::upload), 0);
+    EXPECT_THROW(demoContent("/big.bin"), StorageClientError);
+    EXPECT_THROW(demoContent("/grown.bin"), StorageClientError);
+    EXPECT_EQ(saveFolder.read("remote.bin"), "old");
+    EXPECT_EQ(entriesOf(saveFolder.path()), (std::vector<std::string>{"remote.bin", "upload.bin"}));
+    EXPECT_EQ(entriesOf(diskRoot.path()), (std::vector<std::string>{"big.bin", "grown.bin"}));
+
+    // What fits goes through; so does everything when the memory is not known.
+    state->transferItem(putLocal(diskRoot, "fits.bin", std::string(100, 'f')), PaneSide::right, PaneSide::left);
+    ASSERT_TRUE(waitForCopyShown(newest().id, PaneSide::left, "fits.bin"));
+    state->setMemorySource([] { return std::nullopt; });
+    state->transferItem(fromDisk, PaneSide::right, PaneSide::left);
+    ASSERT_TRUE(waitForCopyShown(newest().id, PaneSide::left, "big.bin"));
+    EXPECT_EQ(demoContent("/big.bin"), large);
+}
+
+TEST(AppStateMemoryBound, ABodyThatOutgrowsTheBoundStopsTheRequestAndWritesNothing)
+{
+    // A WebDAV server that announces no size and sends far more than the listing said.
+    const std::string body(64 * 1024, 'g');
+    test::TinyHttpServer server([&](const test::TinyHttpServer::Request&, const std::atomic<bool>&) {
+        return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body;
+    });
+    auto dav = test::bookmarkOf("Server", StorageProtocol::webDAV);
+    dav.endpoint = server.url("/dav");
+    auto disk = test::bookmarkOf("Disk", StorageProtocol::local);
+    test::TemporaryFolder diskRoot;
+    disk.endpoint = diskRoot.path().string();
+    test::TemporarySettings defaults;
+    Json array = Json::array();
+    for (const auto* bookmark : {&dav, &disk}) {
+        array.push_back(bookmark->toJson(JsonDateEncoding::secondsSinceReferenceDate));
+    }
+    defaults.settings().setValue(AppState::bookmarksKey, QByteArray::fromStdString(array.dump()));
+    const KeychainService keychain{"com.quillmark.tests.unused"};
+    AppState state(keychain, defaults.settings(),
+                   [&](const ConnectionBookmark& bookmark, const KeychainService&) -> std::shared_ptr<StorageClient> {
+                       if (bookmark.id == dav.id) {
+                           return std::make_shared<WebDAVClient>(bookmark, "");
+                       }
+                       return std::make_shared<LocalFileProvider>(diskRoot.path());
+                   });
+    state.setMemorySource([] { return TransferRules::memoryMargin + 1000; });
+
+    const StorageItem listed(std::nullopt, "grows.bin", "/grows.bin", false, false, 10, std::nullopt, std::nullopt,
+                             std::nullopt);
+    state.transferItem(listed, PaneSide::left, PaneSide::right);
+    const auto id = state.transfers().front().id;
+    ASSERT_TRUE(test::waitForStatus(state, id, TransferStatus::failed));
+    const auto message = test::rowOf(state, id)->errorMessage.value_or("");
+    EXPECT_TRUE(message.starts_with("\u201Cgrows.bin\u201D (")) << message;
+    EXPECT_TRUE(message.ends_with(") is larger than the memory available for a transfer (1 KB); Quillmark copies a "
+                                  "file whole in memory."))
+        << message;
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(entriesOf(diskRoot.path()), std::vector<std::string>{});
 }
 
 } // namespace

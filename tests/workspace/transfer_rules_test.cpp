@@ -108,5 +108,22 @@ TEST(FolderJoin, PutsOneSlashBetweenFolderAndName)
     EXPECT_EQ(folderJoin("/docs/", "a.txt"), "/docs/a.txt");
 }
 
+TEST(TransferRules, AnObjectLargerThanTheMemoryLeftAfterTheMarginIsRefusedInPlainWords)
+{
+    const auto bound = TransferRules::memoryBound("backup.tar", 11'200'000'000 + TransferRules::memoryMargin);
+    EXPECT_EQ(bound.maxBytes, 11'200'000'000);
+    EXPECT_TRUE(bound.admits(11'200'000'000));
+    EXPECT_FALSE(bound.admits(11'200'000'001));
+    EXPECT_EQ(bound.refusal(20'400'000'000).what(),
+              std::string("\u201C"
+                          "backup.tar\u201D (20.4 GB) is larger than the memory available for a transfer "
+                          "(11.2 GB); Quillmark copies a file whole in memory."));
+    EXPECT_THROW(bound.check(20'400'000'000), StorageClientError);
+
+    // Less than the margin leaves room for empty files only; an unknown figure bounds nothing.
+    EXPECT_EQ(TransferRules::memoryBound("a", TransferRules::memoryMargin / 2).maxBytes, 0);
+    EXPECT_TRUE(TransferRules::memoryBound("a", std::nullopt).admits(std::numeric_limits<std::int64_t>::max()));
+}
+
 } // namespace
 } // namespace quillmark
