@@ -1,5 +1,6 @@
 #include "window/transfer_queue_view.hpp"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -29,6 +30,25 @@ void setTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color
     palette.setColor(role, color);
     widget->setPalette(palette);
 }
+
+// Qt's list view repaints its whole viewport for every change of data, so a
+// progress update would cost more the more rows show; here a change of one
+// transfer repaints that row alone. The rows have no editors, and a screen
+// reader, when one listens, still hears of the change through Qt's own path.
+class TransferListView : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override
+    {
+        if (topLeft.isValid() && topLeft == bottomRight && !QAccessible::isActive()) {
+            update(topLeft);
+            return;
+        }
+        QListView::dataChanged(topLeft, bottomRight, roles);
+    }
+};
 
 } // namespace
 
@@ -73,7 +93,7 @@ TransferQueueView::TransferQueueView(const WorkspaceEnvironment& environment, QW
     m_content = new QStackedWidget(this);
     m_model = new TransferListModel(m_appState, this);
     m_delegate = new TransferRowDelegate(this);
-    m_list = new QListView(m_content);
+    m_list = new TransferListView(m_content);
     m_list->setObjectName(QStringLiteral("transferList"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
