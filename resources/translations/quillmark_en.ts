@@ -8,6 +8,18 @@
         <translation>Add Connection</translation>
     </message>
     <message>
+        <source>Secret Access Key (stored in macOS Keychain)</source>
+        <translation>Secret Access Key (stored in the system keyring)</translation>
+    </message>
+    <message>
+        <source>Password (stored in macOS Keychain)</source>
+        <translation>Password (stored in the system keyring)</translation>
+    </message>
+    <message>
+        <source>Credentials are stored exclusively in macOS Keychain — never plaintext on disk.</source>
+        <translation>Credentials are stored exclusively in the system keyring — never plaintext on disk.</translation>
+    </message>
+    <message>
         <source>toolbar.sync_preview</source>
         <translation>Sync Preview</translation>
     </message>
@@ -162,6 +174,38 @@
     <message>
         <source>privacy.close</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>/Users/you/Documents</source>
+        <translation>/home/you/Documents</translation>
+    </message>
+    <message>
+        <source>privacy.body_local</source>
+        <translation>Your files travel directly between this computer and the storage you connect to; they pass through no server of ours. Passwords and secret keys stay in the system keyring, and the saved connection records hold none of them. They leave the keyring only inside an encrypted archive that you export yourself.</translation>
+    </message>
+    <message>
+        <source>privacy.body_zero_data</source>
+        <translation>Each time it starts, Quillmark sends one anonymous usage event that holds only the application’s name and version, the word “launch” and the name of the operating system: nothing about you, this computer, your connections or your files. Turn it off with Help &gt; Share Anonymous Usage Stats. At start-up Quillmark also reads its release feed for a newer version, at most once a day, and again whenever you choose Check for Updates… in the Help menu.</translation>
+    </message>
+    <message>
+        <source>privacy.body_iap</source>
+        <translation>There are no accounts and no purchases: nothing to sign up for and nothing to buy.</translation>
+    </message>
+    <message>
+        <source>Export all connection bookmarks and macOS Keychain secrets into an authenticated AES-GCM encrypted `.quillmark` archive for team sharing or machine migration.</source>
+        <translation>Export all connection bookmarks and their secrets from the system keyring into an authenticated AES-GCM encrypted `.quillmark` archive for team sharing or machine migration.</translation>
+    </message>
+    <message>
+        <source>Export all bookmarks and Keychain secrets to an encrypted .quillmark file</source>
+        <translation>Export all bookmarks and their keyring secrets to an encrypted .quillmark file</translation>
+    </message>
+    <message>
+        <source>More Free Mac Tools by Larkspine</source>
+        <translation>More Free Tools by Larkspine</translation>
+    </message>
+    <message>
+        <source>Fast, native, privacy-first macOS utilities built with the same craft as Quillmark.</source>
+        <translation>Fast, native, privacy-first desktop utilities built with the same craft as Quillmark.</translation>
     </message>
 </context>
 </TS>

@@ -11,6 +11,7 @@
 #include "storage/storage_client_error.hpp"
 #include "workspace/background_call.hpp"
 #include "workspace/folder_join.hpp"
+#include "workspace/transfer_rules.hpp"
 
 namespace quillmark {
 
@@ -28,19 +29,22 @@ constexpr const char* cutTargetMirrorRefusal =
 constexpr const char* stalePlanRefusal =
     "The panes no longer show the folders this comparison was made for. Compare them again before syncing.";
 
-// One file from one client to another; the whole object is held in memory.
+// One file from one client to another. The whole object is held in memory,
+// so one that would not fit is refused before it is read, as a transfer is.
 struct FileCopy {
     std::shared_ptr<const StorageClient> from;
-    std::string sourcePath;
+    StorageItem source;
     std::shared_ptr<const StorageClient> to;
     std::string targetPath;
-    std::optional<std::string> contentType;
+    AppState::MemorySource memory;
     std::stop_token stop;
 
     void operator()() const
     {
-        const auto data = from->download(sourcePath, stop);
-        to->upload(data, targetPath, contentType, stop);
+        const auto bound = TransferRules::memoryBoundNow(source.name(), memory);
+        bound.check(source.size());
+        const auto data = from->downloadWithin(source.path(), bound, stop);
+        to->upload(data, targetPath, source.contentType(), stop);
     }
 };
 
@@ -133,10 +137,10 @@ QCoro::Task<std::int64_t> AppState::executeSyncDiff(FolderSyncEngine::DiffSummar
         const auto action = entry.action();
         if ((action == SyncAction::uploadNew || action == SyncAction::updateTarget) && entry.sourceItem()) {
             FileCopy copy{.from = sourceClient,
-                          .sourcePath = entry.sourceItem()->path(),
+                          .source = *entry.sourceItem(),
                           .to = targetClient,
                           .targetPath = folderJoin(folder, entry.relativePath()),
-                          .contentType = entry.sourceItem()->contentType(),
+                          .memory = m_memorySource,
                           .stop = stop};
             co_await runInBackground(m_transferPool, std::move(copy));
         } else if (action == SyncAction::deleteTargetOnly && entry.targetItem()) {
@@ -187,10 +191,10 @@ QCoro::Task<std::int64_t> AppState::executeBatchPreset(BatchTransferPreset prese
         // Each target gets its own download of every file.
         for (const auto& file : files) {
             FileCopy copy{.from = sourceClient,
-                          .sourcePath = file.path(),
+                          .source = file,
                           .to = targetClient,
                           .targetPath = folderJoin(preset.targetPath, file.name()),
-                          .contentType = file.contentType(),
+                          .memory = m_memorySource,
                           .stop = stop};
             co_await runInBackground(m_transferPool, std::move(copy));
             if (!self) {

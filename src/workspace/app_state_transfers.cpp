@@ -13,7 +13,6 @@
 #include "storage/operation_cancelled.hpp"
 #include "workspace/background_call.hpp"
 #include "workspace/folder_join.hpp"
-#include "workspace/system_memory.hpp"
 #include "workspace/transfer_rules.hpp"
 
 namespace quillmark {
@@ -63,19 +62,12 @@ struct LocalFile {
     }
 };
 
-// How much of fileName one transfer may hold, from the memory the system has
-// as the transfer starts.
-MemoryBound transferBound(const AppState::MemorySource& memory, std::string fileName)
-{
-    return TransferRules::memoryBound(std::move(fileName), memory ? memory() : SystemMemory::availableBytes());
-}
-
 // The whole object: refused at once when its listed size does not fit, and
 // by the client when the size it finds, or the body, outgrows the bound.
 ByteBuffer downloadWhole(const StorageClient& client, const StorageItem& item, const AppState::MemorySource& memory,
                          const std::stop_token& stop)
 {
-    const auto bound = transferBound(memory, item.name());
+    const auto bound = TransferRules::memoryBoundNow(item.name(), memory);
     bound.check(item.size());
     return client.downloadWithin(item.path(), bound, stop);
 }
@@ -228,7 +220,8 @@ QCoro::Task<std::int64_t> AppState::uploadFile(ConnectionBookmark target, fs::pa
     // The file's size is checked before it is read.
     auto read = [fileURL, memory = m_memorySource, stop] {
         const LocalFile file(fileURL);
-        return file.folder.downloadWithin(file.path, transferBound(memory, lastPathComponent(fileURL)), stop);
+        return file.folder.downloadWithin(file.path, TransferRules::memoryBoundNow(lastPathComponent(fileURL), memory),
+                                          stop);
     };
     auto data = co_await runInBackground(m_transferPool, std::move(read));
     if (!self) {

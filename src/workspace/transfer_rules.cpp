@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "workspace/system_memory.hpp"
+
 namespace quillmark {
 
 std::int64_t TransferRules::atLeastOne(std::int64_t bytes)
@@ -77,6 +79,12 @@ MemoryBound TransferRules::memoryBound(std::string fileName, std::optional<std::
         bound.maxBytes = std::max<std::int64_t>(*availableMemory - memoryMargin, 0);
     }
     return bound;
+}
+
+MemoryBound TransferRules::memoryBoundNow(std::string fileName,
+                                          const std::function<std::optional<std::int64_t>()>& memorySource)
+{
+    return memoryBound(std::move(fileName), memorySource ? memorySource() : SystemMemory::availableBytes());
 }
 
 } // namespace quillmark

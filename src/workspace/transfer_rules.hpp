@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,10 @@ struct TransferRules {
     // How much of the object named fileName a transfer may hold: the
     // available memory less the margin, or no bound when it is not known.
     static MemoryBound memoryBound(std::string fileName, std::optional<std::int64_t> availableMemory);
+    // The bound as a transfer starts: from the given memory source, or from
+    // the system's own estimate when there is none. Safe from any thread.
+    static MemoryBound memoryBoundNow(std::string fileName,
+                                      const std::function<std::optional<std::int64_t>()>& memorySource);
 };
 
 } // namespace quillmark

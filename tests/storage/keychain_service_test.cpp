@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <sstream>
 
+#include "support/private_secret_service.hpp"
 #include "support/services.hpp"
 
 namespace quillmark {
@@ -96,34 +95,14 @@ TEST(KeychainServiceWithoutSecretService, SaveFailsAndNothingIsStored)
     EXPECT_EXIT(std::exit(saveWithoutSecretService()), ::testing::ExitedWithCode(0), "");
 }
 
-std::string outputOf(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (const auto length = fread(buffer, 1, sizeof buffer, pipe)) {
-            output.append(buffer, length);
-        }
-        pclose(pipe);
-    }
-    return output;
-}
-
 // Runs in a fresh process with a Secret Service of its own, because locking
 // the shared keyring would fail every other keychain test running meanwhile.
 // A save into the locked keyring fails plainly, and the stored item survives it.
 int saveIntoALockedKeyring()
 {
-    char folder[] = "/tmp/quillmark-locked-XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
+    const test::PrivateSecretService secretService;
+    if (!secretService.started()) {
         return 10;
-    }
-    const std::string script = std::string(QM_SOURCE_DIR) + "/tests/services/keyring.sh";
-    std::istringstream variables(outputOf(script + " start " + folder));
-    for (std::string line; std::getline(variables, line);) {
-        if (const auto equals = line.find('='); equals != std::string::npos) {
-            setenv(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str(), 1);
-        }
     }
     const KeychainService store("com.quillmark.tests.locked");
     const auto id = Uuid::generate();
@@ -132,23 +111,21 @@ int saveIntoALockedKeyring()
     if (store.loadSecret(id) != "old") {
         result = 11;
     }
-    outputOf("dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets "
-             "org.freedesktop.Secret.Service.Lock array:objpath:/org/freedesktop/secrets/collection/login");
+    secretService.lockLoginKeyring();
     try {
         store.saveSecret("new", id);
         result = result != 0 ? result : 12;
     } catch (const KeychainService::KeychainError&) {
     }
     // Searching finds locked items too.
-    const auto found = outputOf("dbus-send --session --print-reply --dest=org.freedesktop.secrets "
-                                "/org/freedesktop/secrets org.freedesktop.Secret.Service.SearchItems "
-                                "dict:string:string:service,com.quillmark.tests.locked,account," +
-                                id.uuidString());
+    const auto found =
+        test::PrivateSecretService::outputOf("dbus-send --session --print-reply --dest=org.freedesktop.secrets "
+                                             "/org/freedesktop/secrets org.freedesktop.Secret.Service.SearchItems "
+                                             "dict:string:string:service,com.quillmark.tests.locked,account," +
+                                             id.uuidString());
     if (result == 0 && found.find("/org/freedesktop/secrets/collection/login/") == std::string::npos) {
         result = 13;
     }
-    outputOf(script + " stop " + folder);
-    std::filesystem::remove_all(folder);
     return result;
 }
 

@@ -135,11 +135,10 @@ TEST_F(DualPaneWorkspaceViewTest, RefreshReloadsBothPanesAtTheirFoldersWithCtrlR
         QSignalSpy leftLoads(&appState().leftPane(), &PaneState::isLoadingChanged);
         QSignalSpy rightLoads(&appState().rightPane(), &PaneState::isLoadingChanged);
         QTest::keySequence(&window(), keys);
-        EXPECT_TRUE(appState().leftPane().isLoading()) << keys.toString().toStdString();
-        EXPECT_TRUE(appState().rightPane().isLoading()) << keys.toString().toStdString();
         waitForPanes();
-        EXPECT_GE(leftLoads.count(), 2);
-        EXPECT_GE(rightLoads.count(), 2);
+        // Each pane went loading and back (a demo listing may end before the key press returns).
+        EXPECT_GE(leftLoads.count(), 2) << keys.toString().toStdString();
+        EXPECT_GE(rightLoads.count(), 2) << keys.toString().toStdString();
         EXPECT_EQ(appState().leftPane().currentPath(), "/specs/");
         EXPECT_EQ(appState().rightPane().currentPath(), rightPath);
         EXPECT_EQ(appState().leftPane().selectedBookmarkID(), leftBookmark);
@@ -187,10 +186,13 @@ TEST_F(DualPaneWorkspaceViewTest, TheFirstShowSendsTheLaunchEventAndRunsTheSilen
         const auto feedBefore = feed.requests().size();
         const auto eventsBefore = events.requests().size();
         start();
+        QSignalSpy leftLoads(&appState().leftPane(), &PaneState::isLoadingChanged);
+        QSignalSpy rightLoads(&appState().rightPane(), &PaneState::isLoadingChanged);
         window().show();
-        // Both start with the window, before the panes have finished loading.
+        // The check and both pane loads start with the window, none waiting for another.
         EXPECT_TRUE(app->updateChecker().isChecking());
-        EXPECT_TRUE(appState().leftPane().isLoading());
+        EXPECT_GE(leftLoads.count(), 1);
+        EXPECT_GE(rightLoads.count(), 1);
         ASSERT_TRUE(QTest::qWaitFor([&] { return feed.requests().size() == feedBefore + 1; }, 5000));
         if (usageEvents) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return events.requests().size() == eventsBefore + 1; }, 5000));

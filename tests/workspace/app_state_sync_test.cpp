@@ -19,6 +19,7 @@
 #include "support/qt/wait_for_result.hpp"
 #include "support/services.hpp"
 #include "support/temporary_folder.hpp"
+#include "workspace/transfer_rules.hpp"
 
 namespace quillmark {
 namespace {
@@ -536,6 +537,30 @@ TEST_F(AppStateSync, ABatchRunStopsAtItsFirstFailure)
     const int before = clientsMade;
     EXPECT_EQ(failureTextOf(state->executeBatchPreset(preset)), "Source bookmark not found.");
     EXPECT_EQ(clientsMade, before);
+}
+
+// Sync and batch runs copy whole files through memory too: one that would
+// not fit is refused before it is read, and nothing of it lands.
+TEST_F(AppStateSync, AFileLargerThanTheMemoryBoundStopsASyncAndABatchRun)
+{
+    source.write("small.txt", "ok");
+    source.write("large.bin", std::string(300, 'x'));
+    state->setMemorySource([] { return TransferRules::memoryMargin + 100; });
+    const auto summary = test::waitForResult(state->computeSyncDiff(false));
+    ASSERT_EQ(summary.uploadNewCount, 2);
+    const auto refusal = failureTextOf(state->executeSyncDiff(summary));
+    EXPECT_NE(refusal.find("“large.bin” (300 bytes) is larger than the memory available"), std::string::npos)
+        << refusal;
+    EXPECT_FALSE(std::filesystem::exists(target.path() / "large.bin"));
+    for (const auto& line : log.take()) {
+        EXPECT_EQ(line.find("download /large.bin"), std::string::npos) << "read before the check: " << line;
+    }
+
+    const auto preset = presetFrom(left, "/", {demoB.id}, "/");
+    EXPECT_NE(failureTextOf(state->executeBatchPreset(preset)).find("“large.bin”"), std::string::npos);
+    for (const auto& item : demoStore.list("profile-b", "/")) {
+        EXPECT_NE(item.name(), "large.bin");
+    }
 }
 
 } // namespace

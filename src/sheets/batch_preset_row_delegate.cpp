@@ -1,0 +1,80 @@
+#include "sheets/batch_preset_row_delegate.hpp"
+
+#include <algorithm>
+
+#include <QPainter>
+
+#include "sheets/batch_preset_list_model.hpp"
+#include "sheets/sheet_fonts.hpp"
+#include "window/ui_colors.hpp"
+#include "window/ui_text.hpp"
+
+namespace quillmark {
+
+namespace {
+
+constexpr int verticalPadding = 2;
+constexpr int lineSpacing = 2;
+constexpr int rowGap = 8;
+
+QFont nameFont()
+{
+    return SheetFonts::weighted(SheetFonts::callout(), QFont::Medium);
+}
+
+} // namespace
+
+BatchPresetRowDelegate::BatchPresetRowDelegate(QObject* parent) : RowButtonDelegate(rowGap, parent)
+{
+}
+
+QSize BatchPresetRowDelegate::runButtonSize(const QStyleOptionViewItem& option) const
+{
+    const auto running = buttonSize(uiText("Running…"), option);
+    const auto idle = buttonSize(uiText("Run Batch"), option);
+    return running.expandedTo(idle);
+}
+
+QRect BatchPresetRowDelegate::buttonRect(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    return trailingButton(rowRect(option, index), runButtonSize(option), 0);
+}
+
+QSize BatchPresetRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const int text = QFontMetrics(nameFont()).height() + lineSpacing + QFontMetrics(SheetFonts::caption2()).height();
+    const int height = std::max(text, runButtonSize(option).height()) + 2 * verticalPadding;
+    return withGap(QSize(option.rect.width(), height), index);
+}
+
+void BatchPresetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const
+{
+    const auto row = rowRect(option, index).adjusted(0, verticalPadding, 0, -verticalPadding);
+    const auto button = buttonRect(option, index);
+    const int textRight = button.left() - 8;
+
+    const auto name = nameFont();
+    const auto caption = SheetFonts::caption2();
+    const int nameHeight = QFontMetrics(name).height();
+    const int textHeight = nameHeight + lineSpacing + QFontMetrics(caption).height();
+    const int top = row.center().y() - textHeight / 2;
+
+    painter->save();
+    painter->setFont(name);
+    painter->setPen(option.palette.color(QPalette::WindowText));
+    const QRect nameRect(row.left(), top, textRight - row.left(), nameHeight);
+    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(name).elidedText(index.data().toString(), Qt::ElideRight, nameRect.width()));
+    painter->setFont(caption);
+    painter->setPen(UiColors::secondaryText(option.palette));
+    const QRect captionRect(row.left(), top + nameHeight + lineSpacing, textRight - row.left(),
+                            QFontMetrics(caption).height());
+    painter->drawText(captionRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      index.data(BatchPresetListModel::targetsCaptionRole).toString());
+    painter->restore();
+
+    paintButton(painter, option, index);
+}
+
+} // namespace quillmark

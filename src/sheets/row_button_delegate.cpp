@@ -1,0 +1,153 @@
+#include "sheets/row_button_delegate.hpp"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QToolTip>
+
+namespace quillmark {
+
+namespace {
+
+const QStyle* styleOf(const QStyleOptionViewItem& option)
+{
+    return option.widget != nullptr ? option.widget->style() : QApplication::style();
+}
+
+bool isEnabled(const QModelIndex& index)
+{
+    return index.data(RowButtonDelegate::buttonEnabledRole).toBool();
+}
+
+} // namespace
+
+RowButtonDelegate::RowButtonDelegate(int rowGap, QObject* parent) : QStyledItemDelegate(parent), m_rowGap(rowGap)
+{
+}
+
+bool RowButtonDelegate::isLastRow(const QModelIndex& index) const
+{
+    return index.row() == index.model()->rowCount(index.parent()) - 1;
+}
+
+QRect RowButtonDelegate::rowRect(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    auto rect = option.rect;
+    if (!isLastRow(index)) {
+        rect.setBottom(rect.bottom() - m_rowGap);
+    }
+    return rect;
+}
+
+QSize RowButtonDelegate::withGap(QSize row, const QModelIndex& index) const
+{
+    return isLastRow(index) ? row : QSize(row.width(), row.height() + m_rowGap);
+}
+
+QRect RowButtonDelegate::trailingButton(const QRect& row, QSize size, int inset)
+{
+    return QRect(QPoint(row.right() - inset - size.width() + 1, row.center().y() - size.height() / 2), size);
+}
+
+QRect RowButtonDelegate::buttonRectIn(const QAbstractItemView& view, const QModelIndex& index) const
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view.viewport());
+    option.widget = &view;
+    option.font = view.font();
+    option.rect = view.visualRect(index);
+    return buttonRect(option, index);
+}
+
+QFont RowButtonDelegate::buttonFont(const QStyleOptionViewItem& option) const
+{
+    return option.font;
+}
+
+QSize RowButtonDelegate::buttonSize(const QString& text, const QStyleOptionViewItem& option) const
+{
+    const QFontMetrics metrics(buttonFont(option));
+    QStyleOptionButton button;
+    button.text = text;
+    button.fontMetrics = metrics;
+    const QSize content(metrics.horizontalAdvance(text), metrics.height());
+    return styleOf(option)->sizeFromContents(QStyle::CT_PushButton, &button, content, option.widget);
+}
+
+void RowButtonDelegate::paintButton(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const
+{
+    const bool enabled = isEnabled(index);
+    QStyleOptionButton button;
+    button.rect = buttonRect(option, index);
+    button.text = index.data(buttonTextRole).toString();
+    button.palette = option.palette;
+    button.palette.setCurrentColorGroup(enabled ? QPalette::Active : QPalette::Disabled);
+    button.direction = option.direction;
+    const auto font = buttonFont(option);
+    button.fontMetrics = QFontMetrics(font);
+    button.state = QStyle::State_Raised;
+    if (enabled) {
+        button.state |= QStyle::State_Enabled;
+        if (m_pressed == index) {
+            button.state |= QStyle::State_Sunken;
+        }
+    }
+    painter->save();
+    painter->setFont(font);
+    styleOf(option)->drawControl(QStyle::CE_PushButton, &button, painter, option.widget);
+    painter->restore();
+}
+
+bool RowButtonDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick) {
+        return false;
+    }
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const bool onButton = mouse->button() == Qt::LeftButton &&
+                          buttonRect(option, index).contains(mouse->position().toPoint()) && isEnabled(index);
+    auto* view = const_cast<QWidget*>(option.widget);
+    const auto repaint = [view] {
+        if (view != nullptr) {
+            if (auto* itemView = qobject_cast<QAbstractItemView*>(view)) {
+                itemView->viewport()->update();
+            }
+        }
+    };
+    if (type == QEvent::MouseButtonRelease) {
+        const bool clicked = onButton && m_pressed == index;
+        m_pressed = QPersistentModelIndex();
+        repaint();
+        if (clicked) {
+            emit buttonClicked(index);
+        }
+        return clicked;
+    }
+    if (!onButton) {
+        return false;
+    }
+    m_pressed = index;
+    repaint();
+    return true;
+}
+
+bool RowButtonDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index)
+{
+    // The help text belongs to the button, not to the whole row.
+    if (event->type() == QEvent::ToolTip && index.isValid() && buttonRect(option, index).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), index.data(Qt::ToolTipRole).toString(), view);
+        return true;
+    }
+    QToolTip::hideText();
+    return event->type() == QEvent::ToolTip;
+}
+
+} // namespace quillmark

@@ -1,0 +1,33 @@
+#include "sheets/sheet_layout.hpp"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quillmark {
+
+QVBoxLayout* SheetLayout::fixedWidthColumn(QDialog& sheet, int width, int padding, int spacing)
+{
+    auto* outer = new QVBoxLayout(&sheet);
+    outer->setContentsMargins(padding, padding, padding, padding);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    // The column's fixed width gives the sheet its width; wrapped texts and
+    // lists then give it its height.
+    auto* content = new QWidget(&sheet);
+    content->setFixedWidth(width - 2 * padding);
+    outer->addWidget(content);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
+}
+
+QPushButton* SheetLayout::plainButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+} // namespace quillmark

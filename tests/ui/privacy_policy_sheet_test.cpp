@@ -1,0 +1,89 @@
+#include "sheets/privacy_policy_sheet.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "support/qt/temporary_settings.hpp"
+#include "support/ui/screen_texts.hpp"
+#include "support/ui/screenshots.hpp"
+#include "support/ui/scripted_file_dialogs.hpp"
+#include "support/untouchable_keychain.hpp"
+#include "window/dual_pane_workspace_view.hpp"
+#include "window/quillmark_app.hpp"
+#include "window/ui_text.hpp"
+#include "workspace/anonymous_telemetry.hpp"
+#include "workspace/update_checker.hpp"
+
+namespace quillmark {
+namespace {
+
+TEST(PrivacyPolicy, TheStatementScrollsBetweenAFixedTitleRowAndCloseButton)
+{
+    PrivacyPolicySheet sheet;
+    sheet.show();
+    QApplication::processEvents();
+    EXPECT_EQ(sheet.size(), QSize(PrivacyPolicySheet::sheetWidth, PrivacyPolicySheet::sheetHeight));
+
+    // The three paragraphs are the catalogue's words, in their order.
+    const auto paragraphs = sheet.statementArea()->widget()->findChildren<QLabel*>();
+    ASSERT_EQ(paragraphs.size(), 3);
+    const char* keys[] = {"privacy.body_local", "privacy.body_zero_data", "privacy.body_iap"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(paragraphs[i]->text(), uiText(keys[i]));
+        EXPECT_NE(paragraphs[i]->text(), QString::fromLatin1(keys[i]));
+    }
+    EXPECT_TRUE(test::untranslatedTexts(&sheet).isEmpty()) << test::untranslatedTexts(&sheet).join("\n").toStdString();
+    test::grabInBothPalettes(&sheet, "privacy-top");
+
+    auto* bar = sheet.statementArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the statement fits; nothing to scroll";
+    const auto title = sheet.titleRow()->geometry();
+    const auto close = sheet.closeButton()->geometry();
+    const auto lastParagraph = paragraphs.back();
+    const auto viewport = sheet.statementArea()->viewport();
+    EXPECT_GT(lastParagraph->mapTo(viewport, QPoint(0, lastParagraph->height())).y(), viewport->height());
+
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(sheet.titleRow()->geometry(), title);
+    EXPECT_EQ(sheet.closeButton()->geometry(), close);
+    // Scrolled to the end, the last paragraph's end is in view.
+    EXPECT_LE(lastParagraph->mapTo(viewport, QPoint(0, lastParagraph->height())).y(), viewport->height());
+    test::grabInBothPalettes(&sheet, "privacy-scrolled");
+}
+
+TEST(PrivacyPolicy, TheHelpMenuOpensItAndCloseOrEscapeCloseIt)
+{
+    test::TemporarySettings defaults;
+    defaults.settings().setValue(AnonymousTelemetry::telemetryEnabledKey, false);
+    defaults.settings().setValue(UpdateChecker::lastUpdateCheckKey,
+                                 static_cast<double>(QDateTime::currentSecsSinceEpoch()));
+    test::UntouchableKeychain keychain;
+    test::ScriptedFileDialogs dialogs;
+    QuillmarkApp app(defaults.settings(), keychain, &dialogs);
+    auto& window = app.window();
+    for (const bool escape : {false, true}) {
+        window.privacyStatementAction()->trigger();
+        auto* sheet = qobject_cast<PrivacyPolicySheet*>(window.presentedSheet());
+        ASSERT_NE(sheet, nullptr);
+        QPointer<PrivacyPolicySheet> watched(sheet);
+        if (escape) {
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 5000));
+        EXPECT_FALSE(window.showingPrivacyPolicy());
+    }
+}
+
+} // namespace
+} // namespace quillmark
