@@ -52,6 +52,14 @@
         <translation>Import SSH Config</translation>
     </message>
     <message>
+        <source>Mount a local macOS folder in the target pane</source>
+        <translation>Mount a local folder in the target pane</translation>
+    </message>
+    <message>
+        <source>Explore sibling privacy-first Mac tools from Larkspine</source>
+        <translation>Explore sibling privacy-first tools from Larkspine</translation>
+    </message>
+    <message>
         <source>pane.action.upload</source>
         <translation>Upload files to this folder</translation>
     </message>
@@ -114,6 +122,10 @@
     <message>
         <source>transfer.cancel</source>
         <translation>Cancel transfer</translation>
+    </message>
+    <message>
+        <source>Double-click a file or drag files from Finder into either pane to start transferring.</source>
+        <translation>Double-click a file or drag files from the file manager into either pane to start transferring.</translation>
     </message>
     <message>
         <source>sync.title</source>

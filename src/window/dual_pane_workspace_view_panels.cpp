@@ -1,14 +1,107 @@
 #include "window/dual_pane_workspace_view.hpp"
 
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include <QDir>
+
+#include "storage/error_description.hpp"
+#include "window/file_dialogs.hpp"
+#include "workspace/app_state.hpp"
+
 namespace quillmark {
 
-// The sidebar's panels arrive with the sidebar.
-void DualPaneWorkspaceView::chooseLocalFolderForPane(PaneSide)
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder's own name, as a file URL names it: "/a/b/" gives "b".
+std::string lastPathComponent(const fs::path& path)
 {
+    auto name = path.filename();
+    if (name.empty()) {
+        name = path.parent_path().filename();
+    }
+    return name.empty() ? path.string() : name.string();
+}
+
+// Only the path goes into the bookmark; a local folder has no secret.
+ConnectionBookmark localFolderBookmark(const fs::path& folder)
+{
+    ConnectionBookmark bookmark;
+    bookmark.id = Uuid::generate();
+    bookmark.name = lastPathComponent(folder) + " (Local)";
+    bookmark.storageProtocol = StorageProtocol::local;
+    bookmark.endpoint = folder.string();
+    bookmark.port = 0;
+    bookmark.initialPath = "/";
+    bookmark.usePathStyle = true;
+    bookmark.createdAt = Date::now();
+    return bookmark;
+}
+
+// Both panels run window-modal while the GUI thread goes on; the window may
+// close meanwhile, and then nothing more happens.
+QCoro::Task<> mountLocalFolder(QPointer<DualPaneWorkspaceView> window, PaneSide side)
+{
+    FileDialogs::OpenRequest request;
+    request.prompt =
+        side == PaneSide::left ? QStringLiteral("Open in Left Pane") : QStringLiteral("Open in Right Pane");
+    request.choosesFolders = true;
+    request.allowsMultipleSelection = false;
+    auto& dialogs = window->environment().fileDialogs;
+    const auto chosen = co_await dialogs.open(window, std::move(request));
+    if (!window || chosen.empty()) {
+        co_return;
+    }
+    auto& appState = window->environment().appState;
+    const auto bookmark = localFolderBookmark(chosen.front());
+    try {
+        appState.saveBookmark(bookmark, std::nullopt);
+    } catch (const std::exception&) {
+        // Opened regardless: the pane shows the folder even when the list could not keep it.
+    }
+    appState.selectBookmark(bookmark.id, side);
+}
+
+QCoro::Task<> importSSHConfig(QPointer<DualPaneWorkspaceView> window)
+{
+    FileDialogs::OpenRequest request;
+    request.prompt = QStringLiteral("Import SSH Config");
+    request.choosesFolders = false;
+    request.allowsMultipleSelection = false;
+    request.showsHiddenFiles = true;
+    request.directory = fs::path(QDir::homePath().toStdString()) / ".ssh";
+    auto& dialogs = window->environment().fileDialogs;
+    const auto chosen = co_await dialogs.open(window, std::move(request));
+    if (!window || chosen.empty()) {
+        co_return;
+    }
+    const auto& file = chosen.front();
+    QString message;
+    try {
+        const int added = window->environment().appState.importSSHConfig(file);
+        message = QStringLiteral("Imported ") + QString::number(added) +
+                  QStringLiteral(" SFTP host bookmark(s) from ") + QString::fromStdString(lastPathComponent(file)) +
+                  QStringLiteral(".");
+    } catch (const std::exception& error) {
+        message = QStringLiteral("Failed to import SSH config: ") + QString::fromStdString(errorDescription(error));
+    }
+    window->setImportAlertMessage(std::move(message));
+}
+
+} // namespace
+
+void DualPaneWorkspaceView::chooseLocalFolderForPane(PaneSide side)
+{
+    mountLocalFolder(this, side);
 }
 
 void DualPaneWorkspaceView::importSSHConfigPanel()
 {
+    importSSHConfig(this);
 }
 
 } // namespace quillmark

@@ -1,9 +1,263 @@
 #include "window/sidebar_view.hpp"
 
+#include <QAction>
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "window/bookmark_list_model.hpp"
+#include "window/bookmark_row_delegate.hpp"
+#include "window/dual_pane_workspace_view.hpp"
+#include "window/symbol_icons.hpp"
+#include "window/ui_colors.hpp"
+#include "window/ui_fonts.hpp"
+#include "window/ui_text.hpp"
+#include "workspace/app_state.hpp"
+
 namespace quillmark {
 
-SidebarView::SidebarView(const WorkspaceEnvironment&, DualPaneWorkspaceView&, QWidget* parent) : QWidget(parent)
+namespace {
+
+constexpr int sectionInset = 8;
+constexpr int quickActionIconSize = 16;
+
+struct QuickActionRow {
+    SidebarView::QuickAction action;
+    const char* symbol;
+    const char* title;
+    const char* help;
+};
+
+constexpr QuickActionRow quickActionRows[] = {
+    {SidebarView::QuickAction::addConnection, "plus", "sidebar.add_connection", "Add a new remote storage bookmark"},
+    {SidebarView::QuickAction::mountLocalFolder, "folder.badge.plus", "Mount Local Folder…",
+     "Mount a local macOS folder in the target pane"},
+    {SidebarView::QuickAction::importSSHConfig, "terminal", "sidebar.import_ssh",
+     "Import SFTP host entries from ~/.ssh/config"},
+    {SidebarView::QuickAction::moreTools, "sparkles.rectangle.stack.fill", "More Free Mac Tools…",
+     "Explore sibling privacy-first Mac tools from Larkspine"},
+};
+
+} // namespace
+
+SidebarView::SidebarView(const WorkspaceEnvironment& environment, DualPaneWorkspaceView& window, QWidget* parent)
+    : QWidget(parent), m_appState(environment.appState), m_window(window)
 {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+
+    auto* content = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(sectionInset, sectionInset, sectionInset, sectionInset);
+    layout->setSpacing(4);
+
+    // Section 1: the pane that sidebar actions open into.
+    layout->addWidget(makeOpenInControl(content));
+    layout->addSpacing(8);
+
+    // Section 2: the bookmarks, in the workspace's order.
+    layout->addWidget(makeSectionHeader(uiText("sidebar.bookmarks"), content));
+    m_model = new BookmarkListModel(m_appState, this);
+    m_bookmarks = new QListView(content);
+    m_bookmarks->setObjectName(QStringLiteral("sidebarBookmarks"));
+    m_bookmarks->setModel(m_model);
+    m_bookmarks->setItemDelegate(new BookmarkRowDelegate(m_bookmarks));
+    m_bookmarks->setUniformItemSizes(true);
+    m_bookmarks->setSelectionMode(QAbstractItemView::NoSelection);
+    m_bookmarks->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_bookmarks->setFrameShape(QFrame::NoFrame);
+    m_bookmarks->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_bookmarks->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_bookmarks->viewport()->setAutoFillBackground(false);
+    m_bookmarks->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_bookmarks, &QListView::clicked, this,
+            [this](const QModelIndex& index) { openBookmark(index, m_window.activeTargetSideForSidebar()); });
+    connect(m_bookmarks, &QListView::customContextMenuRequested, this, &SidebarView::showBookmarkMenu);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &SidebarView::fitBookmarkList);
+    layout->addWidget(m_bookmarks);
+    layout->addSpacing(8);
+
+    // Section 3: the quick actions.
+    layout->addWidget(makeSectionHeader(uiText("Quick Actions"), content));
+    for (const auto& row : quickActionRows) {
+        layout->addWidget(makeQuickAction(row.action, row.symbol, row.title, row.help, content));
+    }
+    layout->addStretch(1);
+    scroll->setWidget(content);
+
+    fitBookmarkList();
+    updateColors();
+}
+
+QWidget* SidebarView::makeOpenInControl(QWidget* parent)
+{
+    auto* control = new QWidget(parent);
+    control->setToolTip(uiText("Choose which pane opens selected sidebar bookmarks"));
+    auto* row = new QHBoxLayout(control);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(0);
+    auto* label = new QLabel(uiText("Open in"), control);
+    row->addWidget(label);
+    row->addSpacing(8);
+    m_openIn = new QButtonGroup(this);
+    m_openIn->setExclusive(true);
+    for (const auto side : {PaneSide::left, PaneSide::right}) {
+        auto* segment = new QPushButton(uiText(side == PaneSide::left ? "pane.left" : "pane.right"), control);
+        segment->setCheckable(true);
+        segment->setAutoDefault(false);
+        segment->setToolTip(control->toolTip());
+        segment->setChecked(side == m_window.activeTargetSideForSidebar());
+        m_openIn->addButton(segment, static_cast<int>(side));
+        row->addWidget(segment, 1);
+    }
+    connect(m_openIn, &QButtonGroup::idClicked, this, [this](int side) {
+        m_window.setActiveTargetSideForSidebar(static_cast<PaneSide>(side));
+        updateColors();
+    });
+    return control;
+}
+
+QLabel* SidebarView::makeSectionHeader(const QString& text, QWidget* parent)
+{
+    auto* header = new QLabel(text, parent);
+    header->setFont(UiFonts::caption(QFont::DemiBold));
+    header->setContentsMargins(sectionInset, 0, 0, 0);
+    m_sectionHeaders.append(header);
+    return header;
+}
+
+QToolButton* SidebarView::makeQuickAction(QuickAction action, const char* symbol, const char* title, const char* help,
+                                          QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(uiText(title));
+    button->setToolTip(uiText(help));
+    button->setProperty("symbol", QString::fromLatin1(symbol));
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIconSize(QSize(quickActionIconSize, quickActionIconSize));
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(button, &QToolButton::clicked, this, [this, action] { runQuickAction(action); });
+    m_quickActions.append(button);
+    return button;
+}
+
+void SidebarView::runQuickAction(QuickAction action)
+{
+    switch (action) {
+    case QuickAction::addConnection:
+        m_window.openBookmarkEditor(std::nullopt);
+        break;
+    case QuickAction::mountLocalFolder:
+        m_window.chooseLocalFolderForPane(m_window.activeTargetSideForSidebar());
+        break;
+    case QuickAction::importSSHConfig:
+        m_window.importSSHConfigPanel();
+        break;
+    case QuickAction::moreTools:
+        m_appState.setShowMoreTools(true);
+        break;
+    }
+}
+
+void SidebarView::openBookmark(const QModelIndex& index, PaneSide side)
+{
+    if (const auto bookmark = m_model->bookmark(index)) {
+        // The load runs on by itself; the pane shows its outcome.
+        m_appState.selectBookmark(bookmark->id, side);
+    }
+}
+
+QMenu* SidebarView::makeBookmarkMenu(const QModelIndex& index, QWidget* parent)
+{
+    const auto bookmark = m_model->bookmark(index);
+    if (!bookmark) {
+        return nullptr;
+    }
+    auto* menu = new QMenu(parent);
+    const auto id = bookmark->id;
+    connect(menu->addAction(uiText("Open in Left Pane")), &QAction::triggered, this,
+            [this, id] { m_appState.selectBookmark(id, PaneSide::left); });
+    connect(menu->addAction(uiText("Open in Right Pane")), &QAction::triggered, this,
+            [this, id] { m_appState.selectBookmark(id, PaneSide::right); });
+    menu->addSeparator();
+    connect(menu->addAction(uiText("Edit Bookmark…")), &QAction::triggered, this,
+            [this, bookmark] { m_window.openBookmarkEditor(*bookmark); });
+    // Destructive: the red trash marks it, as the desktop marks such items.
+    auto* remove = menu->addAction(SymbolIcons::tinted("trash", UiColors::red()), uiText("Delete Bookmark"));
+    connect(remove, &QAction::triggered, this, [this, bookmark] { m_appState.deleteBookmark(*bookmark); });
+    return menu;
+}
+
+void SidebarView::showBookmarkMenu(const QPoint& position)
+{
+    auto* menu = makeBookmarkMenu(m_bookmarks->indexAt(position), this);
+    if (menu == nullptr) {
+        return;
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_bookmarks->viewport()->mapToGlobal(position));
+}
+
+QAbstractButton* SidebarView::openInButton(PaneSide side) const
+{
+    return m_openIn->button(static_cast<int>(side));
+}
+
+QToolButton* SidebarView::quickActionButton(QuickAction action) const
+{
+    return m_quickActions.value(static_cast<int>(action));
+}
+
+void SidebarView::fitBookmarkList()
+{
+    // The whole sidebar scrolls; the list itself shows every row.
+    const int rows = m_model->rowCount();
+    const int rowHeight = rows > 0 ? m_bookmarks->sizeHintForRow(0) : 0;
+    m_bookmarks->setFixedHeight(rows * rowHeight);
+}
+
+void SidebarView::updateColors()
+{
+    const auto palette = this->palette();
+    for (auto* header : m_sectionHeaders) {
+        auto headerPalette = header->palette();
+        headerPalette.setColor(QPalette::WindowText, UiColors::secondaryText(palette));
+        header->setPalette(headerPalette);
+    }
+    // The chosen segment in the accent colour, as a segmented control shows it.
+    for (auto* segment : m_openIn->buttons()) {
+        auto segmentPalette = palette;
+        if (segment->isChecked()) {
+            segmentPalette.setColor(QPalette::Button, UiColors::accent(palette));
+            segmentPalette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
+        }
+        segment->setPalette(segmentPalette);
+    }
+    for (auto* button : m_quickActions) {
+        const auto symbol = button->property("symbol").toString().toStdString();
+        button->setIcon(SymbolIcons::tinted(symbol, UiColors::accent(palette), quickActionIconSize));
+    }
+}
+
+void SidebarView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        updateColors();
+    }
 }
 
 } // namespace quillmark

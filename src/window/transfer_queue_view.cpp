@@ -1,9 +1,170 @@
 #include "window/transfer_queue_view.hpp"
 
+#include <QAccessible>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "window/symbol_icons.hpp"
+#include "window/transfer_list_model.hpp"
+#include "window/transfer_row_delegate.hpp"
+#include "window/ui_colors.hpp"
+#include "window/ui_fonts.hpp"
+#include "window/ui_text.hpp"
+#include "workspace/app_state.hpp"
+
 namespace quillmark {
 
-TransferQueueView::TransferQueueView(const WorkspaceEnvironment&, QWidget* parent) : QWidget(parent)
+namespace {
+
+constexpr int headerIconSize = 14;
+
+void setTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color)
 {
+    auto palette = widget->palette();
+    palette.setColor(role, color);
+    widget->setPalette(palette);
+}
+
+// Qt's list view repaints its whole viewport for every change of data, so a
+// progress update would cost more the more rows show; here a change of one
+// transfer repaints that row alone. The rows have no editors, and a screen
+// reader, when one listens, still hears of the change through Qt's own path.
+class TransferListView : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override
+    {
+        if (topLeft.isValid() && topLeft == bottomRight && !QAccessible::isActive()) {
+            update(topLeft);
+            return;
+        }
+        QListView::dataChanged(topLeft, bottomRight, roles);
+    }
+};
+
+} // namespace
+
+TransferQueueView::TransferQueueView(const WorkspaceEnvironment& environment, QWidget* parent)
+    : QWidget(parent), m_appState(environment.appState)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_header = new QWidget(this);
+    m_header->setAutoFillBackground(true);
+    m_header->setBackgroundRole(QPalette::Window);
+    auto* header = new QHBoxLayout(m_header);
+    header->setContentsMargins(12, 6, 12, 6);
+    header->setSpacing(6);
+    m_titleIcon = new QLabel(m_header);
+    header->addWidget(m_titleIcon);
+    auto* title = new QLabel(uiText("transfer.title"), m_header);
+    title->setFont(UiFonts::caption(QFont::DemiBold));
+    header->addWidget(title);
+    m_count = new QLabel(m_header);
+    m_count->setObjectName(QStringLiteral("transferCount"));
+    m_count->setFont(UiFonts::caption());
+    header->addWidget(m_count);
+    header->addStretch(1);
+    m_clear = new QToolButton(m_header);
+    m_clear->setObjectName(QStringLiteral("clearFinishedTransfers"));
+    m_clear->setAutoRaise(true);
+    m_clear->setFont(UiFonts::caption());
+    m_clear->setText(uiText("transfer.clear_completed"));
+    m_clear->setToolTip(uiText("Clear completed and cancelled transfers"));
+    connect(m_clear, &QToolButton::clicked, &m_appState, &AppState::clearCompletedTransfers);
+    header->addWidget(m_clear);
+    layout->addWidget(m_header);
+
+    m_divider = new QFrame(this);
+    m_divider->setFrameShape(QFrame::HLine);
+    m_divider->setFrameShadow(QFrame::Plain);
+    layout->addWidget(m_divider);
+
+    m_content = new QStackedWidget(this);
+    m_model = new TransferListModel(m_appState, this);
+    m_delegate = new TransferRowDelegate(this);
+    m_list = new TransferListView(m_content);
+    m_list->setObjectName(QStringLiteral("transferList"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    // Every row has the same height, so a change of one row never measures the others.
+    m_list->setUniformItemSizes(true);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    connect(m_delegate, &TransferRowDelegate::cancelRequested, this, [this](const QModelIndex& index) {
+        if (const auto id = Uuid::fromString(index.data(TransferListModel::idRole).toString().toStdString())) {
+            m_appState.cancelTransfer(*id);
+        }
+    });
+    m_content->addWidget(m_list);
+
+    m_empty = new QWidget(m_content);
+    auto* empty = new QVBoxLayout(m_empty);
+    empty->setSpacing(4);
+    empty->addStretch(1);
+    m_emptyTitle = new QLabel(uiText("transfer.empty"), m_empty);
+    m_emptyTitle->setFont(UiFonts::caption());
+    m_emptyTitle->setAlignment(Qt::AlignCenter);
+    empty->addWidget(m_emptyTitle);
+    m_emptyHint = new QLabel(
+        uiText("Double-click a file or drag files from Finder into either pane to start transferring."), m_empty);
+    m_emptyHint->setFont(UiFonts::smallestCaption());
+    m_emptyHint->setAlignment(Qt::AlignCenter);
+    m_emptyHint->setWordWrap(true);
+    empty->addWidget(m_emptyHint);
+    empty->addStretch(1);
+    m_content->addWidget(m_empty);
+    layout->addWidget(m_content, 1);
+
+    // The count, the clear button and the empty state follow every change;
+    // the rows follow the model's finer notices.
+    connect(&m_appState, &AppState::transfersChanged, this, &TransferQueueView::updateHeader);
+    updateHeader();
+    updateColors();
+}
+
+void TransferQueueView::updateHeader()
+{
+    const auto count = static_cast<qlonglong>(m_appState.transfers().size());
+    m_count->setText(uiText("(%1)").arg(count));
+    m_clear->setEnabled(count > 0);
+    m_content->setCurrentWidget(count > 0 ? m_list : m_empty);
+}
+
+void TransferQueueView::updateColors()
+{
+    const auto palette = this->palette();
+    m_titleIcon->setPixmap(
+        SymbolIcons::tinted("arrow.up.arrow.down.circle", palette.color(QPalette::WindowText), headerIconSize)
+            .pixmap(headerIconSize, headerIconSize));
+    setTextColor(m_count, QPalette::WindowText, UiColors::secondaryText(palette));
+    setTextColor(m_emptyTitle, QPalette::WindowText, UiColors::secondaryText(palette));
+    setTextColor(m_emptyHint, QPalette::WindowText, UiColors::tertiaryText(palette));
+    // A plain line is drawn in the text colour; a divider wants less than that.
+    auto line = UiColors::secondaryText(palette);
+    line.setAlphaF(0.4);
+    setTextColor(m_divider, QPalette::WindowText, line);
+}
+
+void TransferQueueView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        updateColors();
+    }
 }
 
 } // namespace quillmark

@@ -4,14 +4,55 @@
 
 #include "window/workspace_environment.hpp"
 
+class QFrame;
+class QLabel;
+class QListView;
+class QStackedWidget;
+class QToolButton;
+
 namespace quillmark {
 
-// The transfer drawer (its place in the window; filled by its own change).
+class TransferListModel;
+class TransferRowDelegate;
+
+// The transfer drawer under the panes: a header with the count and the
+// button that clears finished transfers, then one row per transfer, newest
+// first, or two lines that say how to start one. It keeps no state of its
+// own: the rows are the workspace's, and both actions go to AppState.
 class TransferQueueView : public QWidget {
     Q_OBJECT
 
 public:
     explicit TransferQueueView(const WorkspaceEnvironment& environment, QWidget* parent = nullptr);
+
+    // The parts, for the window's tests.
+    QLabel* countLabel() const { return m_count; }
+    QToolButton* clearButton() const { return m_clear; }
+    QListView* list() const { return m_list; }
+    QWidget* emptyState() const { return m_empty; }
+    TransferListModel* model() const { return m_model; }
+    TransferRowDelegate* rowDelegate() const { return m_delegate; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void updateHeader();
+    void updateColors();
+
+    AppState& m_appState;
+    TransferListModel* m_model = nullptr;
+    TransferRowDelegate* m_delegate = nullptr;
+    QWidget* m_header = nullptr;
+    QFrame* m_divider = nullptr;
+    QLabel* m_titleIcon = nullptr;
+    QLabel* m_count = nullptr;
+    QToolButton* m_clear = nullptr;
+    QStackedWidget* m_content = nullptr;
+    QListView* m_list = nullptr;
+    QWidget* m_empty = nullptr;
+    QLabel* m_emptyTitle = nullptr;
+    QLabel* m_emptyHint = nullptr;
 };
 
 } // namespace quillmark

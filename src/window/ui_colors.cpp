@@ -7,16 +7,31 @@ QColor UiColors::accent(const QPalette& palette)
     return palette.color(QPalette::Highlight);
 }
 
+namespace {
+
+// The placeholder colour as it shows over the window. Palettes that make it
+// a see-through text colour (Qt's own default does) would otherwise give
+// full-strength text once the opacity is replaced.
+QColor placeholderOverWindow(const QPalette& palette)
+{
+    const auto placeholder = palette.color(QPalette::PlaceholderText);
+    const auto window = palette.color(QPalette::Window);
+    const qreal alpha = placeholder.alphaF();
+    const auto mix = [alpha](qreal over, qreal under) { return over * alpha + under * (1.0 - alpha); };
+    return QColor::fromRgbF(mix(placeholder.redF(), window.redF()), mix(placeholder.greenF(), window.greenF()),
+                            mix(placeholder.blueF(), window.blueF()));
+}
+
+} // namespace
+
 QColor UiColors::secondaryText(const QPalette& palette)
 {
-    auto color = palette.color(QPalette::PlaceholderText);
-    color.setAlphaF(1.0);
-    return color;
+    return placeholderOverWindow(palette);
 }
 
 QColor UiColors::tertiaryText(const QPalette& palette)
 {
-    auto color = palette.color(QPalette::PlaceholderText);
+    auto color = placeholderOverWindow(palette);
     color.setAlphaF(0.6);
     return color;
 }

@@ -166,6 +166,14 @@ signals:
     void bookmarksChanged();
     void batchPresetsChanged();
     void transfersChanged();
+    // The same changes row by row, for views that follow the list without a
+    // reset: each about-to/done pair brackets one change of transfers(), and
+    // transfersChanged follows the change.
+    void transferAboutToBeInserted(int row);
+    void transferInserted(int row);
+    void transferUpdated(int row);
+    void transfersAboutToBeRemoved(int first, int last);
+    void transfersRemoved(int first, int last);
     void isTransferDrawerExpandedChanged();
     void showMoreToolsChanged();
 

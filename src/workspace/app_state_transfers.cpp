@@ -75,7 +75,9 @@ std::stop_token AppState::beginTransfer(const TransferItem& row)
 {
     std::stop_source stop;
     m_activeTransferTasks[row.id] = stop;
+    emit transferAboutToBeInserted(0);
     m_transfers.insert(m_transfers.begin(), row);
+    emit transferInserted(0);
     emit transfersChanged();
     setIsTransferDrawerExpanded(true);
     return stop.get_token();
@@ -89,6 +91,7 @@ void AppState::updateTransfer(const Uuid& rowID, const std::function<void(Transf
         return;
     }
     change(*row);
+    emit transferUpdated(static_cast<int>(row - m_transfers.begin()));
     emit transfersChanged();
 }
 
@@ -276,9 +279,25 @@ void AppState::cancelTransfer(const Uuid& id)
 
 void AppState::clearCompletedTransfers()
 {
-    std::erase_if(m_transfers, [](const TransferItem& row) {
-        return row.status == TransferStatus::completed || row.status == TransferStatus::cancelled;
-    });
+    const auto finished = [this](int row) {
+        const auto status = m_transfers[static_cast<std::size_t>(row)].status;
+        return status == TransferStatus::completed || status == TransferStatus::cancelled;
+    };
+    // One run of adjacent finished rows at a time, from the end, so the rows
+    // before each run keep their places.
+    for (int last = static_cast<int>(m_transfers.size()) - 1; last >= 0; --last) {
+        if (!finished(last)) {
+            continue;
+        }
+        int first = last;
+        while (first > 0 && finished(first - 1)) {
+            --first;
+        }
+        emit transfersAboutToBeRemoved(first, last);
+        m_transfers.erase(m_transfers.begin() + first, m_transfers.begin() + last + 1);
+        emit transfersRemoved(first, last);
+        last = first;
+    }
     emit transfersChanged();
 }
 
