@@ -1,9 +1,5 @@
 #include "workspace/pane_state.hpp"
 
-#include <algorithm>
-
-#include "workspace/natural_name_collator.hpp"
-
 namespace quillmark {
 
 namespace {
@@ -15,11 +11,6 @@ template <typename T> bool assignIfChanged(T& field, T value)
     }
     field = std::move(value);
     return true;
-}
-
-QString qString(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
@@ -39,9 +30,9 @@ std::size_t PaneState::displayItemCount() const
 const StorageItem& PaneState::displayItemAt(std::size_t row) const
 {
     if (m_parentRow) {
-        return row == 0 ? *m_parentRow : m_items[m_displayIndices[row - 1]];
+        return row == 0 ? *m_parentRow : m_listing.items[m_displayIndices[row - 1]];
     }
-    return m_items[m_displayIndices[row]];
+    return m_listing.items[m_displayIndices[row]];
 }
 
 std::vector<StorageItem> PaneState::displayItems() const
@@ -64,12 +55,11 @@ std::optional<std::string> PaneState::parentPath() const
 
 std::vector<StorageItem> PaneState::filteredItems() const
 {
-    auto indices = filteredIndices();
-    sortIndices(indices);
+    const auto indices = m_listing.orderedIndices(m_filterText, m_sortOrder);
     std::vector<StorageItem> items;
     items.reserve(indices.size());
     for (const auto index : indices) {
-        items.push_back(m_items[index]);
+        items.push_back(m_listing.items[index]);
     }
     return items;
 }
@@ -96,25 +86,39 @@ void PaneState::setSelectedBookmarkID(std::optional<Uuid> id)
 
 void PaneState::setCurrentPath(std::string path)
 {
-    const bool changed = assignIfChanged(m_currentPath, std::move(path));
-    recomputePathComponents();
-    rebuildDisplayItems();
-    if (changed) {
-        emit currentPathChanged();
+    // The path a pane already shows changes nothing; a new path changes only
+    // the ".." row, so the listing being left is not filtered or sorted again.
+    if (!assignIfChanged(m_currentPath, std::move(path))) {
+        return;
     }
+    recomputePathComponents();
+    if (refreshParentRow()) {
+        emit displayItemsChanged();
+    }
+    emit currentPathChanged();
 }
 
 void PaneState::setItems(std::vector<StorageItem> items)
 {
-    const bool changed = assignIfChanged(m_items, std::move(items));
-    if (changed) {
-        rebuildItemKeys();
-        m_itemsChangedSinceDisplay = true;
+    if (m_listing.items == items) {
+        rebuildDisplayItems();
+        return;
     }
-    rebuildDisplayItems();
-    if (changed) {
-        emit itemsChanged();
+    setListing(PreparedListing::prepare(std::move(items), m_filterText, m_sortOrder));
+}
+
+void PaneState::setListing(PreparedListing listing)
+{
+    if (m_listing.items == listing.items) {
+        rebuildDisplayItems();
+        return;
     }
+    auto indices = std::move(listing.displayIndices);
+    const bool ordered = listing.filterText == m_filterText && listing.sortOrder == m_sortOrder;
+    m_listing = std::move(listing);
+    m_itemsChangedSinceDisplay = true;
+    storeDisplayRows(ordered ? std::move(indices) : m_listing.orderedIndices(m_filterText, m_sortOrder));
+    emit itemsChanged();
 }
 
 void PaneState::setFilterText(std::string text)
@@ -184,85 +188,29 @@ void PaneState::recomputePathComponents()
     emit pathComponentsChanged();
 }
 
-void PaneState::rebuildItemKeys()
-{
-    m_lowercasedNames.clear();
-    m_nameSortKeys.clear();
-    m_lowercasedNames.reserve(m_items.size());
-    m_nameSortKeys.reserve(m_items.size());
-    for (const auto& item : m_items) {
-        const auto name = qString(item.name());
-        m_lowercasedNames.push_back(name.toLower());
-        m_nameSortKeys.push_back(NaturalNameCollator::sortKey(name));
-    }
-}
-
-std::vector<std::size_t> PaneState::filteredIndices() const
-{
-    const auto needle = qString(m_filterText).trimmed().toLower();
-    std::vector<std::size_t> indices;
-    indices.reserve(m_items.size());
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
-        if (needle.isEmpty() || m_lowercasedNames[i].contains(needle, Qt::CaseSensitive)) {
-            indices.push_back(i);
-        }
-    }
-    return indices;
-}
-
-void PaneState::sortIndices(std::vector<std::size_t>& indices) const
-{
-    if (m_sortOrder.empty()) {
-        return;
-    }
-    const bool foldersFirst = m_sortOrder.front().key == SortComparator::Key::name;
-    const auto compareUnder = [this](const SortComparator& comparator, std::size_t a, std::size_t b) {
-        int result = 0;
-        switch (comparator.key) {
-        case SortComparator::Key::name:
-            result = m_nameSortKeys[a].compare(m_nameSortKeys[b]);
-            break;
-        case SortComparator::Key::size:
-            result = (m_items[a].size() > m_items[b].size()) - (m_items[a].size() < m_items[b].size());
-            break;
-        case SortComparator::Key::sortableModifiedTimeInterval: {
-            const double left = m_items[a].sortableModifiedTimeInterval();
-            const double right = m_items[b].sortableModifiedTimeInterval();
-            result = (left > right) - (left < right);
-            break;
-        }
-        }
-        return comparator.order == SortComparator::Order::forward ? result : -result;
-    };
-    std::stable_sort(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) {
-        if (foldersFirst && m_items[a].isDirectory() != m_items[b].isDirectory()) {
-            return m_items[a].isDirectory();
-        }
-        for (const auto& comparator : m_sortOrder) {
-            const int result = compareUnder(comparator, a, b);
-            if (result != 0) {
-                return result < 0;
-            }
-        }
-        return m_nameSortKeys[a].compare(m_nameSortKeys[b]) < 0;
-    });
-}
-
 void PaneState::rebuildDisplayItems()
 {
-    auto indices = filteredIndices();
-    sortIndices(indices);
+    storeDisplayRows(m_listing.orderedIndices(m_filterText, m_sortOrder));
+}
+
+void PaneState::storeDisplayRows(std::vector<std::size_t> indices)
+{
+    const bool rowsChanged = m_itemsChangedSinceDisplay || indices != m_displayIndices;
+    m_displayIndices = std::move(indices);
+    m_itemsChangedSinceDisplay = false;
+    const bool parentChanged = refreshParentRow();
+    if (rowsChanged || parentChanged) {
+        emit displayItemsChanged();
+    }
+}
+
+bool PaneState::refreshParentRow()
+{
     std::optional<StorageItem> parentRow;
     if (const auto parent = parentPath()) {
         parentRow = StorageItem::parentDirectory(*parent);
     }
-    const bool changed = m_itemsChangedSinceDisplay || indices != m_displayIndices || parentRow != m_parentRow;
-    m_displayIndices = std::move(indices);
-    m_parentRow = std::move(parentRow);
-    m_itemsChangedSinceDisplay = false;
-    if (changed) {
-        emit displayItemsChanged();
-    }
+    return assignIfChanged(m_parentRow, std::move(parentRow));
 }
 
 } // namespace quillmark
