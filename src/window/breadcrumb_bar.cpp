@@ -43,7 +43,6 @@ BreadcrumbBar::BreadcrumbBar(PaneState& pane, QWidget* parent) : QWidget(parent)
     m_upButton = new QToolButton(this);
     m_upButton->setObjectName(QStringLiteral("upButton"));
     m_upButton->setAutoRaise(true);
-    m_upButton->setIcon(SymbolIcons::icon("chevron.up"));
     m_upButton->setToolTip(uiText("Navigate to Parent Folder (⌘↑)"));
     connect(m_upButton, &QToolButton::clicked, this, &BreadcrumbBar::goUpRequested);
     layout->addWidget(m_upButton);
@@ -108,6 +107,8 @@ void BreadcrumbBar::rebuildTrail()
         if (i > 0) {
             auto* chevron = new QLabel(m_trailContent);
             layout->addWidget(chevron);
+            // Shown now, so that the trail's height below counts it.
+            chevron->show();
             m_chevrons.append(chevron);
         }
         auto* crumb = new QToolButton(m_trailContent);
@@ -118,6 +119,7 @@ void BreadcrumbBar::rebuildTrail()
         connect(crumb, &QToolButton::clicked, this,
                 [this, path = components[i].fullPath] { emit navigateRequested(path); });
         layout->addWidget(crumb);
+        crumb->show();
         m_crumbs.append(crumb);
     }
     layout->addStretch(1);
@@ -149,7 +151,11 @@ void BreadcrumbBar::styleCrumbs()
 
 void BreadcrumbBar::tintSymbols()
 {
+
     const auto tertiary = UiColors::tertiaryText(palette());
+    auto up = SymbolIcons::tinted("chevron.up", palette().color(QPalette::ButtonText));
+    up.addPixmap(SymbolIcons::tinted("chevron.up", tertiary).pixmap(16, 16), QIcon::Disabled);
+    m_upButton->setIcon(up);
     for (auto* chevron : std::as_const(m_chevrons)) {
         chevron->setPixmap(SymbolIcons::tinted("chevron.right", tertiary, 10).pixmap(10, 10));
     }
@@ -171,7 +177,7 @@ void BreadcrumbBar::showFilterText()
 void BreadcrumbBar::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
+    if (event->type() == QEvent::PaletteChange && m_filterField != nullptr) {
         styleCrumbs();
         tintSymbols();
     }

@@ -46,14 +46,14 @@ private:
     void showFilterText();
 
     PaneState& m_pane;
-    QToolButton* m_upButton;
-    QScrollArea* m_trail;
-    QWidget* m_trailContent;
+    QToolButton* m_upButton = nullptr;
+    QScrollArea* m_trail = nullptr;
+    QWidget* m_trailContent = nullptr;
     QList<QToolButton*> m_crumbs;
     QList<QLabel*> m_chevrons;
-    QLabel* m_searchSymbol;
-    QWidget* m_filterBox;
-    QLineEdit* m_filterField;
+    QLabel* m_searchSymbol = nullptr;
+    QWidget* m_filterBox = nullptr;
+    QLineEdit* m_filterField = nullptr;
 };
 
 } // namespace quillmark

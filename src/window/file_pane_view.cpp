@@ -51,14 +51,17 @@ QWidget* divider(QWidget* parent)
     return line;
 }
 
-QToolButton* headerButton(const char* symbol, const QString& help, QWidget* parent)
+QToolButton* headerButton(const QString& help, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(SymbolIcons::icon(symbol));
     button->setToolTip(help);
     return button;
 }
+
+constexpr const char* uploadSymbol = "square.and.arrow.up";
+constexpr const char* newFolderSymbol = "folder.badge.plus";
+constexpr const char* refreshSymbol = "arrow.clockwise";
 
 // A page whose content sits centred in the content area.
 QWidget* centredPage(QWidget* parent, QVBoxLayout*& content, int spacing)
@@ -68,7 +71,6 @@ QWidget* centredPage(QWidget* parent, QVBoxLayout*& content, int spacing)
     outer->addStretch(1);
     content = new QVBoxLayout();
     content->setSpacing(spacing);
-    content->setAlignment(Qt::AlignHCenter);
     outer->addLayout(content);
     outer->addStretch(1);
     return page;
@@ -189,9 +191,9 @@ QWidget* FilePaneView::buildHeader()
 
     m_busy = new BusyIndicator(16, header);
     layout->addWidget(m_busy);
-    m_uploadButton = headerButton("square.and.arrow.up", uiText("pane.action.upload"), header);
-    m_newFolderButton = headerButton("folder.badge.plus", uiText("pane.action.new_folder"), header);
-    m_refreshButton = headerButton("arrow.clockwise", uiText("%1 (⌘R)").arg(uiText("pane.action.refresh")), header);
+    m_uploadButton = headerButton(uiText("pane.action.upload"), header);
+    m_newFolderButton = headerButton(uiText("pane.action.new_folder"), header);
+    m_refreshButton = headerButton(uiText("%1 (⌘R)").arg(uiText("pane.action.refresh")), header);
     for (auto* button : {m_uploadButton, m_newFolderButton, m_refreshButton}) {
         layout->addWidget(button);
     }
@@ -269,9 +271,10 @@ void FilePaneView::rebuildPicker()
     const QSignalBlocker blocker(m_picker);
     m_picker->clear();
     const auto& bookmarks = m_appState.bookmarks();
+    const auto iconColor = palette().color(QPalette::ButtonText);
     for (const auto& bookmark : bookmarks) {
-        m_picker->addItem(SymbolIcons::icon(bookmark.storageProtocol.systemImage()), qString(bookmark.name),
-                          qString(bookmark.id.uuidString()));
+        m_picker->addItem(SymbolIcons::tinted(bookmark.storageProtocol.systemImage(), iconColor),
+                          qString(bookmark.name), qString(bookmark.id.uuidString()));
     }
     // The pane's bookmark, else the first one for the eye only; with no
     // bookmarks nothing is shown as chosen.
@@ -321,6 +324,12 @@ void FilePaneView::updatePresignAvailability()
 void FilePaneView::tintSymbols()
 {
     const auto& colors = palette();
+    // The theme's symbolic icons are drawn for a light background; tinting
+    // them keeps them legible on a dark one.
+    const auto buttonColor = colors.color(QPalette::ButtonText);
+    m_uploadButton->setIcon(SymbolIcons::tinted(uploadSymbol, buttonColor));
+    m_newFolderButton->setIcon(SymbolIcons::tinted(newFolderSymbol, buttonColor));
+    m_refreshButton->setIcon(SymbolIcons::tinted(refreshSymbol, buttonColor));
     m_errorSymbol->setPixmap(SymbolIcons::tinted("exclamationmark.triangle.fill", UiColors::orange(), stateSymbolSize)
                                  .pixmap(stateSymbolSize, stateSymbolSize));
     m_emptySymbol->setPixmap(SymbolIcons::tinted("tray", UiColors::tertiaryText(colors), stateSymbolSize)
@@ -336,8 +345,10 @@ void FilePaneView::tintSymbols()
 void FilePaneView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
+    // The first palette change comes while the pane is being built.
+    if (event->type() == QEvent::PaletteChange && m_emptyLabel != nullptr) {
         tintSymbols();
+        rebuildPicker();
     }
 }
 
