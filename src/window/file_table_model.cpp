@@ -86,11 +86,8 @@ const StorageItem& FileTableModel::itemAt(int row) const
 
 std::optional<int> FileTableModel::rowOf(const std::string& id) const
 {
-    const auto count = m_pane.displayItemCount();
-    for (std::size_t row = 0; row < count; ++row) {
-        if (m_pane.displayItemAt(row).id() == id) {
-            return static_cast<int>(row);
-        }
+    if (const auto row = m_pane.displayRowOf(id)) {
+        return static_cast<int>(*row);
     }
     return std::nullopt;
 }

@@ -349,7 +349,9 @@ QCoro::Task<> AppState::refreshPane(PaneSide side)
         if (m_clientCacheEpochs[requested.id] == cacheEpoch) {
             m_clientCache[requested.id] = CachedClient{requested, listing.client};
         }
-        paneState.setListing(std::move(listing.prepared));
+        auto replaced = paneState.setListing(std::move(listing.prepared));
+        // Freeing the folder left behind is the worker's job, not the GUI thread's.
+        m_listingPool.start([dropped = std::make_shared<PreparedListing>(std::move(replaced))] {});
         paneState.setErrorMessage(std::nullopt);
         paneState.setHasLoadedOnce(true);
         paneState.setIsLoading(false);

@@ -1,5 +1,7 @@
 #include "workspace/pane_state.hpp"
 
+#include <algorithm>
+
 namespace quillmark {
 
 namespace {
@@ -43,6 +45,28 @@ std::vector<StorageItem> PaneState::displayItems() const
         rows.push_back(displayItemAt(row));
     }
     return rows;
+}
+
+std::optional<std::size_t> PaneState::displayRowOf(const std::string& id) const
+{
+    const std::size_t offset = m_parentRow ? 1 : 0;
+    if (m_parentRow && m_parentRow->id() == id) {
+        return 0;
+    }
+    // Walk the listing in memory order, then the display order's indices:
+    // far fewer cache misses than visiting the items in display order.
+    const auto& items = m_listing.items;
+    const auto found =
+        std::find_if(items.begin(), items.end(), [&](const StorageItem& item) { return item.id() == id; });
+    if (found == items.end()) {
+        return std::nullopt;
+    }
+    const auto index = static_cast<std::size_t>(found - items.begin());
+    const auto shown = std::find(m_displayIndices.begin(), m_displayIndices.end(), index);
+    if (shown == m_displayIndices.end()) {
+        return std::nullopt;
+    }
+    return offset + static_cast<std::size_t>(shown - m_displayIndices.begin());
 }
 
 std::optional<std::string> PaneState::parentPath() const
@@ -107,18 +131,19 @@ void PaneState::setItems(std::vector<StorageItem> items)
     setListing(PreparedListing::prepare(std::move(items), m_filterText, m_sortOrder));
 }
 
-void PaneState::setListing(PreparedListing listing)
+PreparedListing PaneState::setListing(PreparedListing listing)
 {
     if (m_listing.items == listing.items) {
         rebuildDisplayItems();
-        return;
+        return listing;
     }
     auto indices = std::move(listing.displayIndices);
     const bool ordered = listing.filterText == m_filterText && listing.sortOrder == m_sortOrder;
-    m_listing = std::move(listing);
+    std::swap(m_listing, listing);
     m_itemsChangedSinceDisplay = true;
     storeDisplayRows(ordered ? std::move(indices) : m_listing.orderedIndices(m_filterText, m_sortOrder));
     emit itemsChanged();
+    return listing;
 }
 
 void PaneState::setFilterText(std::string text)

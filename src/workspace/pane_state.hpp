@@ -42,6 +42,8 @@ public:
     std::size_t displayItemCount() const;
     const StorageItem& displayItemAt(std::size_t row) const;
     std::vector<StorageItem> displayItems() const;
+    // The display row of the item with this id, if one is shown.
+    std::optional<std::size_t> displayRowOf(const std::string& id) const;
 
     bool canNavigateUp() const { return m_pathComponents.size() > 1; }
     std::optional<std::string> parentPath() const;
@@ -53,7 +55,9 @@ public:
     void setItems(std::vector<StorageItem> items);
     // A listing prepared off the GUI thread: it is swapped in, and its rows'
     // order is kept when the filter and sort are still those it was made under.
-    void setListing(PreparedListing listing);
+    // Gives back the listing it replaced, which the caller may free elsewhere
+    // (a large one takes a while to free).
+    PreparedListing setListing(PreparedListing listing);
     void setFilterText(std::string text);
     void setSortOrder(std::vector<SortComparator> order);
     void setSelectedItemID(std::optional<std::string> id);
