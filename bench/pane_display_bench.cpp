@@ -10,42 +10,20 @@
 #include <chrono>
 #include <cstdio>
 #include <malloc.h>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench_listing.hpp"
 #include "workspace/pane_state.hpp"
 
 namespace {
 
-using quillmark::Date;
 using quillmark::PaneSide;
 using quillmark::PaneState;
 using quillmark::SortComparator;
 using quillmark::StorageItem;
-
-constexpr std::size_t itemCount = 100'000;
-
-std::vector<StorageItem> makeItems()
-{
-    std::mt19937 random(42);
-    const char* stems[] = {"invoice", "Photo", "report", "backup", "Track", "notes", "IMG_", "draft"};
-    const char* extensions[] = {".pdf", ".jpg", ".txt", ".tar.gz", ".mp3", ".md", ".png", ".docx"};
-    std::vector<StorageItem> items;
-    items.reserve(itemCount);
-    for (std::size_t i = 0; i < itemCount; ++i) {
-        const bool folder = i % 20 == 0;
-        std::string name = std::string(stems[random() % 8]) + std::to_string(random() % 1'000'000);
-        if (!folder) {
-            name += extensions[random() % 8];
-        }
-        const std::string path = "/bucket/deep/folder/" + name + (folder ? "/" : "");
-        items.emplace_back(std::nullopt, name, path, folder, false, folder ? 0 : static_cast<std::int64_t>(random()),
-                           Date::fromTimeIntervalSince1970(1.6e9 + random() % 100'000'000),
-                           std::string("\"") + std::to_string(random()) + "\"", std::nullopt);
-    }
-    return items;
-}
+using quillmark::bench::itemCount;
+using quillmark::bench::makeItems;
 
 double secondsOf(auto&& work)
 {

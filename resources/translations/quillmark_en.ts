@@ -69,7 +69,7 @@
     </message>
     <message>
         <source>pane.action.refresh</source>
-        <translation>Reload this folder (Ctrl+R)</translation>
+        <translation>Reload this folder</translation>
     </message>
     <message>
         <source>pane.action.transfer_to_other</source>
@@ -106,6 +106,14 @@
     <message>
         <source>pane.filter_placeholder</source>
         <translation>Filter</translation>
+    </message>
+    <message>
+        <source>%1 (⌘R)</source>
+        <translation>%1 (Ctrl+R)</translation>
+    </message>
+    <message>
+        <source>Navigate to Parent Folder (⌘↑)</source>
+        <translation>Navigate to Parent Folder (Alt+Up)</translation>
     </message>
     <message>
         <source>transfer.title</source>

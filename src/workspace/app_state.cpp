@@ -55,7 +55,7 @@ BatchTransferPreset defaultPreset(const std::vector<ConnectionBookmark>& bookmar
 
 struct Listing {
     std::shared_ptr<const StorageClient> client;
-    std::vector<StorageItem> items;
+    PreparedListing prepared;
 };
 
 } // namespace
@@ -303,6 +303,10 @@ QCoro::Task<> AppState::refreshPane(PaneSide side)
     }
     const ConnectionBookmark requested = *selected;
     const std::string path = paneState.currentPath();
+    // The worker orders the rows under the filter and sort of this moment;
+    // the pane orders them again only if either changes meanwhile.
+    std::string filterText = paneState.filterText();
+    std::vector<SortComparator> sortOrder = paneState.sortOrder();
     const auto cached = cachedStorageClient(requested);
     const auto cacheEpoch = m_clientCacheEpochs[requested.id];
     paneState.setIsLoading(true);
@@ -320,12 +324,15 @@ QCoro::Task<> AppState::refreshPane(PaneSide side)
     // A named callable, not a temporary inside the co_await: g++ 12 destroys
     // such temporaries twice.
     auto listDirectory = [factory = m_clientFactory, keychain = &m_keychain, requested, path, cached,
+                          filterText = std::move(filterText), sortOrder = std::move(sortOrder),
                           token = stop.get_token()]() -> Listing {
         throwIfStopped(token);
         auto client = cached ? cached : factory(requested, *keychain);
         auto items = client->listDirectory(path, token);
         throwIfStopped(token);
-        return Listing{std::move(client), std::move(items)};
+        auto prepared = PreparedListing::prepare(std::move(items), filterText, sortOrder);
+        throwIfStopped(token);
+        return Listing{std::move(client), std::move(prepared)};
     };
 
     try {
@@ -336,7 +343,9 @@ QCoro::Task<> AppState::refreshPane(PaneSide side)
         if (m_clientCacheEpochs[requested.id] == cacheEpoch) {
             m_clientCache[requested.id] = CachedClient{requested, listing.client};
         }
-        paneState.setItems(std::move(listing.items));
+        auto replaced = paneState.setListing(std::move(listing.prepared));
+        // Freeing the folder left behind is the worker's job, not the GUI thread's.
+        m_listingPool.start([dropped = std::make_shared<PreparedListing>(std::move(replaced))] {});
         paneState.setErrorMessage(std::nullopt);
         paneState.setHasLoadedOnce(true);
         paneState.setIsLoading(false);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "workspace/natural_name_collator.hpp"
-
 namespace quillmark {
 
 namespace {
@@ -15,11 +13,6 @@ template <typename T> bool assignIfChanged(T& field, T value)
     }
     field = std::move(value);
     return true;
-}
-
-QString qString(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
@@ -39,9 +32,9 @@ std::size_t PaneState::displayItemCount() const
 const StorageItem& PaneState::displayItemAt(std::size_t row) const
 {
     if (m_parentRow) {
-        return row == 0 ? *m_parentRow : m_items[m_displayIndices[row - 1]];
+        return row == 0 ? *m_parentRow : m_listing.items[m_displayIndices[row - 1]];
     }
-    return m_items[m_displayIndices[row]];
+    return m_listing.items[m_displayIndices[row]];
 }
 
 std::vector<StorageItem> PaneState::displayItems() const
@@ -52,6 +45,28 @@ std::vector<StorageItem> PaneState::displayItems() const
         rows.push_back(displayItemAt(row));
     }
     return rows;
+}
+
+std::optional<std::size_t> PaneState::displayRowOf(const std::string& id) const
+{
+    const std::size_t offset = m_parentRow ? 1 : 0;
+    if (m_parentRow && m_parentRow->id() == id) {
+        return 0;
+    }
+    // Walk the listing in memory order, then the display order's indices:
+    // far fewer cache misses than visiting the items in display order.
+    const auto& items = m_listing.items;
+    const auto found =
+        std::find_if(items.begin(), items.end(), [&](const StorageItem& item) { return item.id() == id; });
+    if (found == items.end()) {
+        return std::nullopt;
+    }
+    const auto index = static_cast<std::size_t>(found - items.begin());
+    const auto shown = std::find(m_displayIndices.begin(), m_displayIndices.end(), index);
+    if (shown == m_displayIndices.end()) {
+        return std::nullopt;
+    }
+    return offset + static_cast<std::size_t>(shown - m_displayIndices.begin());
 }
 
 std::optional<std::string> PaneState::parentPath() const
@@ -84,25 +99,40 @@ void PaneState::setSelectedBookmarkID(std::optional<Uuid> id)
 
 void PaneState::setCurrentPath(std::string path)
 {
-    const bool changed = assignIfChanged(m_currentPath, std::move(path));
-    recomputePathComponents();
-    rebuildDisplayItems();
-    if (changed) {
-        emit currentPathChanged();
+    // The path a pane already shows changes nothing; a new path changes only
+    // the ".." row, so the listing being left is not filtered or sorted again.
+    if (!assignIfChanged(m_currentPath, std::move(path))) {
+        return;
     }
+    recomputePathComponents();
+    if (refreshParentRow()) {
+        emit displayItemsChanged();
+    }
+    emit currentPathChanged();
 }
 
 void PaneState::setItems(std::vector<StorageItem> items)
 {
-    const bool changed = assignIfChanged(m_items, std::move(items));
-    if (changed) {
-        rebuildItemKeys();
-        m_itemsChangedSinceDisplay = true;
+    if (m_listing.items == items) {
+        rebuildDisplayItems();
+        return;
     }
-    rebuildDisplayItems();
-    if (changed) {
-        emit itemsChanged();
+    setListing(PreparedListing::prepare(std::move(items), m_filterText, m_sortOrder));
+}
+
+PreparedListing PaneState::setListing(PreparedListing listing)
+{
+    if (m_listing.items == listing.items) {
+        rebuildDisplayItems();
+        return listing;
     }
+    auto indices = std::move(listing.displayIndices);
+    const bool ordered = listing.filterText == m_filterText && listing.sortOrder == m_sortOrder;
+    std::swap(m_listing, listing);
+    m_itemsChangedSinceDisplay = true;
+    storeDisplayRows(ordered ? std::move(indices) : m_listing.orderedIndices(m_filterText, m_sortOrder));
+    emit itemsChanged();
+    return listing;
 }
 
 void PaneState::setFilterText(std::string text)
@@ -172,85 +202,29 @@ void PaneState::recomputePathComponents()
     emit pathComponentsChanged();
 }
 
-void PaneState::rebuildItemKeys()
-{
-    m_lowercasedNames.clear();
-    m_nameSortKeys.clear();
-    m_lowercasedNames.reserve(m_items.size());
-    m_nameSortKeys.reserve(m_items.size());
-    for (const auto& item : m_items) {
-        const auto name = qString(item.name());
-        m_lowercasedNames.push_back(name.toLower());
-        m_nameSortKeys.push_back(NaturalNameCollator::sortKey(name));
-    }
-}
-
-std::vector<std::size_t> PaneState::filteredIndices() const
-{
-    const auto needle = qString(m_filterText).trimmed().toLower();
-    std::vector<std::size_t> indices;
-    indices.reserve(m_items.size());
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
-        if (needle.isEmpty() || m_lowercasedNames[i].contains(needle, Qt::CaseSensitive)) {
-            indices.push_back(i);
-        }
-    }
-    return indices;
-}
-
-void PaneState::sortIndices(std::vector<std::size_t>& indices) const
-{
-    if (m_sortOrder.empty()) {
-        return;
-    }
-    const bool foldersFirst = m_sortOrder.front().key == SortComparator::Key::name;
-    const auto compareUnder = [this](const SortComparator& comparator, std::size_t a, std::size_t b) {
-        int result = 0;
-        switch (comparator.key) {
-        case SortComparator::Key::name:
-            result = m_nameSortKeys[a].compare(m_nameSortKeys[b]);
-            break;
-        case SortComparator::Key::size:
-            result = (m_items[a].size() > m_items[b].size()) - (m_items[a].size() < m_items[b].size());
-            break;
-        case SortComparator::Key::sortableModifiedTimeInterval: {
-            const double left = m_items[a].sortableModifiedTimeInterval();
-            const double right = m_items[b].sortableModifiedTimeInterval();
-            result = (left > right) - (left < right);
-            break;
-        }
-        }
-        return comparator.order == SortComparator::Order::forward ? result : -result;
-    };
-    std::stable_sort(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) {
-        if (foldersFirst && m_items[a].isDirectory() != m_items[b].isDirectory()) {
-            return m_items[a].isDirectory();
-        }
-        for (const auto& comparator : m_sortOrder) {
-            const int result = compareUnder(comparator, a, b);
-            if (result != 0) {
-                return result < 0;
-            }
-        }
-        return m_nameSortKeys[a].compare(m_nameSortKeys[b]) < 0;
-    });
-}
-
 void PaneState::rebuildDisplayItems()
 {
-    auto indices = filteredIndices();
-    sortIndices(indices);
+    storeDisplayRows(m_listing.orderedIndices(m_filterText, m_sortOrder));
+}
+
+void PaneState::storeDisplayRows(std::vector<std::size_t> indices)
+{
+    const bool rowsChanged = m_itemsChangedSinceDisplay || indices != m_displayIndices;
+    m_displayIndices = std::move(indices);
+    m_itemsChangedSinceDisplay = false;
+    const bool parentChanged = refreshParentRow();
+    if (rowsChanged || parentChanged) {
+        emit displayItemsChanged();
+    }
+}
+
+bool PaneState::refreshParentRow()
+{
     std::optional<StorageItem> parentRow;
     if (const auto parent = parentPath()) {
         parentRow = StorageItem::parentDirectory(*parent);
     }
-    const bool changed = m_itemsChangedSinceDisplay || indices != m_displayIndices || parentRow != m_parentRow;
-    m_displayIndices = std::move(indices);
-    m_parentRow = std::move(parentRow);
-    m_itemsChangedSinceDisplay = false;
-    if (changed) {
-        emit displayItemsChanged();
-    }
+    return assignIfChanged(m_parentRow, std::move(parentRow));
 }
 
 } // namespace quillmark

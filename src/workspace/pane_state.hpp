@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
-#include <QCollatorSortKey>
 #include <QObject>
-#include <QString>
 
 #include "storage/storage_item.hpp"
 #include "storage/uuid.hpp"
 #include "workspace/pane_side.hpp"
 #include "workspace/path_component.hpp"
+#include "workspace/prepared_listing.hpp"
 #include "workspace/sort_comparator.hpp"
 
 namespace quillmark {
@@ -29,7 +28,7 @@ public:
     PaneSide side() const { return m_side; }
     const std::optional<Uuid>& selectedBookmarkID() const { return m_selectedBookmarkID; }
     const std::string& currentPath() const { return m_currentPath; }
-    const std::vector<StorageItem>& items() const { return m_items; }
+    const std::vector<StorageItem>& items() const { return m_listing.items; }
     const std::string& filterText() const { return m_filterText; }
     const std::vector<SortComparator>& sortOrder() const { return m_sortOrder; }
     const std::optional<std::string>& selectedItemID() const { return m_selectedItemID; }
@@ -43,6 +42,8 @@ public:
     std::size_t displayItemCount() const;
     const StorageItem& displayItemAt(std::size_t row) const;
     std::vector<StorageItem> displayItems() const;
+    // The display row of the item with this id, if one is shown.
+    std::optional<std::size_t> displayRowOf(const std::string& id) const;
 
     bool canNavigateUp() const { return m_pathComponents.size() > 1; }
     std::optional<std::string> parentPath() const;
@@ -51,6 +52,11 @@ public:
     void setSelectedBookmarkID(std::optional<Uuid> id);
     void setCurrentPath(std::string path);
     void setItems(std::vector<StorageItem> items);
+    // A listing prepared off the GUI thread: it is swapped in, and its rows'
+    // order is kept when the filter and sort are still those it was made under.
+    // Gives back the listing it replaced, which the caller may free elsewhere
+    // (a large one takes a while to free).
+    PreparedListing setListing(PreparedListing listing);
     void setFilterText(std::string text);
     void setSortOrder(std::vector<SortComparator> order);
     void setSelectedItemID(std::optional<std::string> id);
@@ -73,16 +79,18 @@ signals:
 
 private:
     void recomputePathComponents();
-    void rebuildItemKeys();
     void rebuildDisplayItems();
-    std::vector<std::size_t> filteredIndices() const;
-    // Orders item indices by the comparators, folders first under a leading name comparator.
-    void sortIndices(std::vector<std::size_t>& indices) const;
+    // Stores the display order, with the ".." row the current path asks for.
+    void storeDisplayRows(std::vector<std::size_t> indices);
+    // Whether the ".." row changed.
+    bool refreshParentRow();
 
     PaneSide m_side;
     std::optional<Uuid> m_selectedBookmarkID;
     std::string m_currentPath = "/";
-    std::vector<StorageItem> m_items;
+    // The items with their lower-cased names and sort keys, computed once per
+    // listing so that a filter keystroke or a sort change collates nothing.
+    PreparedListing m_listing;
     std::string m_filterText;
     std::vector<SortComparator> m_sortOrder{SortComparator{}};
     std::optional<std::string> m_selectedItemID;
@@ -90,11 +98,6 @@ private:
     bool m_hasLoadedOnce = false;
     std::optional<std::string> m_errorMessage;
     std::vector<PathComponent> m_pathComponents;
-
-    // Computed once per listing so a filter keystroke or a sort change does
-    // not lower-case or collate any name again.
-    std::vector<QString> m_lowercasedNames;
-    std::vector<QCollatorSortKey> m_nameSortKeys;
 
     std::optional<StorageItem> m_parentRow;
     std::vector<std::size_t> m_displayIndices;

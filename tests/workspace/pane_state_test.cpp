@@ -70,15 +70,58 @@ TEST(PaneState, BreadcrumbsAndParentPath)
     }
 }
 
-TEST(PaneState, SettingTheSamePathRebuildsWithoutNotifyingThePath)
+TEST(PaneState, SettingThePathItAlreadyShowsChangesNothing)
 {
     PaneState pane(PaneSide::left, std::nullopt);
     pane.setCurrentPath("/a/");
+    pane.setItems({entry("b.txt"), entry("a.txt")});
     QSignalSpy path(&pane, &PaneState::currentPathChanged);
     QSignalSpy crumbs(&pane, &PaneState::pathComponentsChanged);
+    QSignalSpy display(&pane, &PaneState::displayItemsChanged);
     pane.setCurrentPath("/a/");
     EXPECT_EQ(path.count(), 0);
-    EXPECT_EQ(crumbs.count(), 1);
+    EXPECT_EQ(crumbs.count(), 0);
+    EXPECT_EQ(display.count(), 0);
+}
+
+TEST(PaneState, ANewPathKeepsTheRowsOrderAndChangesOnlyTheParentRow)
+{
+    PaneState pane(PaneSide::left, std::nullopt);
+    pane.setItems({entry("b.txt"), entry("a.txt")});
+    QSignalSpy display(&pane, &PaneState::displayItemsChanged);
+    pane.setCurrentPath("/a/");
+    EXPECT_EQ(names(pane), (std::vector<std::string>{"..", "a.txt", "b.txt"}));
+    EXPECT_EQ(display.count(), 1);
+    pane.setCurrentPath("/b/");
+    EXPECT_EQ(display.count(), 1) << "the same \"..\" row and the same rows";
+    pane.setCurrentPath("/");
+    EXPECT_EQ(names(pane), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(display.count(), 2);
+}
+
+TEST(PaneState, APreparedListingKeepsItsOrderOnlyUnderTheFilterAndSortItWasMadeFor)
+{
+    PaneState pane(PaneSide::left, std::nullopt);
+    pane.setFilterText("a");
+    auto prepared =
+        PreparedListing::prepare({entry("cab.txt"), entry("abc.txt"), entry("zzz")}, "a", {SortComparator{}});
+    EXPECT_EQ(prepared.displayIndices, (std::vector<std::size_t>{1, 0}));
+    QSignalSpy items(&pane, &PaneState::itemsChanged);
+    QSignalSpy display(&pane, &PaneState::displayItemsChanged);
+    pane.setListing(prepared);
+    EXPECT_EQ(names(pane), (std::vector<std::string>{"abc.txt", "cab.txt"}));
+    EXPECT_EQ(items.count(), 1);
+    EXPECT_EQ(display.count(), 1);
+
+    // The filter changed while the listing was prepared: the rows follow the pane's filter.
+    auto stale = PreparedListing::prepare({entry("cab.txt"), entry("zab")}, "", {SortComparator{}});
+    pane.setListing(std::move(stale));
+    EXPECT_EQ(names(pane), (std::vector<std::string>{"cab.txt", "zab"}));
+    pane.setFilterText("");
+    pane.setSortOrder({{SortComparator::Key::name, SortComparator::Order::reverse}});
+    auto other = PreparedListing::prepare({entry("a"), entry("b")}, "", {SortComparator{}});
+    pane.setListing(std::move(other));
+    EXPECT_EQ(names(pane), (std::vector<std::string>{"b", "a"}));
 }
 
 TEST(PaneState, FilterIsTrimmedAndCaseInsensitive)

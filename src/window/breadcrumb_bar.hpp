@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QToolButton;
+
+namespace quillmark {
+
+class PaneState;
+
+// The bar under a pane's header: the up button, the breadcrumb trail of the
+// pane's folder (scrolling sideways, the current folder tinted) and the
+// filter field, whose every edit goes straight into the pane's filter text.
+class BreadcrumbBar : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int filterFieldWidth = 120;
+
+    explicit BreadcrumbBar(PaneState& pane, QWidget* parent = nullptr);
+
+    QToolButton* upButton() const { return m_upButton; }
+    QLineEdit* filterField() const { return m_filterField; }
+    QScrollArea* trail() const { return m_trail; }
+    // One button per breadcrumb, the current folder last.
+    const QList<QToolButton*>& crumbButtons() const { return m_crumbs; }
+
+signals:
+    void navigateRequested(const std::string& path);
+    void goUpRequested();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuildTrail();
+    void styleCrumbs();
+    void tintSymbols();
+    void showFilterText();
+
+    PaneState& m_pane;
+    QToolButton* m_upButton = nullptr;
+    QScrollArea* m_trail = nullptr;
+    QWidget* m_trailContent = nullptr;
+    QList<QToolButton*> m_crumbs;
+    QList<QLabel*> m_chevrons;
+    QLabel* m_searchSymbol = nullptr;
+    QWidget* m_filterBox = nullptr;
+    QLineEdit* m_filterField = nullptr;
+};
+
+} // namespace quillmark

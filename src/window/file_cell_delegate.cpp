@@ -1,0 +1,117 @@
+#include "window/file_cell_delegate.hpp"
+
+#include <QApplication>
+#include <QPainter>
+
+#include "window/file_table_model.hpp"
+#include "window/ui_colors.hpp"
+#include "window/ui_text.hpp"
+
+namespace quillmark {
+
+namespace {
+
+constexpr int horizontalPadding = 6;
+constexpr int iconSize = 16;
+constexpr int gap = 6;
+
+QFont smallFont(const QFont& base)
+{
+    QFont font = base;
+    font.setPointSizeF(std::max(6.0, base.pointSizeF() - 1.5));
+    return font;
+}
+
+bool selected(const QStyleOptionViewItem& option)
+{
+    return option.state.testFlag(QStyle::State_Selected);
+}
+
+// Secondary and tertiary texts turn to the selection's text colour on a selected row.
+QColor textColor(const QStyleOptionViewItem& option, const QColor& normal)
+{
+    return selected(option) ? option.palette.color(QPalette::HighlightedText) : normal;
+}
+
+} // namespace
+
+FileCellDelegate::FileCellDelegate(QObject* parent)
+    : QStyledItemDelegate(parent), m_parentCaption(uiText("Parent Directory"))
+{
+}
+
+void FileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    // The style paints the row's background and selection; the content is ours.
+    QStyleOptionViewItem background = option;
+    initStyleOption(&background, index);
+    background.text.clear();
+    background.icon = QIcon();
+    const auto* widget = option.widget;
+    auto* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+
+    if (index.column() == FileTableModel::nameColumn) {
+        paintName(painter, option, index);
+        return;
+    }
+    const auto* model = qobject_cast<const FileTableModel*>(index.model());
+    if (model == nullptr) {
+        return;
+    }
+    const auto& item = model->itemAt(index.row());
+    const bool dimmed = index.column() == FileTableModel::modifiedColumn && !item.modifiedAt();
+    const auto color = dimmed ? UiColors::tertiaryText(option.palette) : UiColors::secondaryText(option.palette);
+    painter->save();
+    painter->setFont(smallFont(option.font));
+    painter->setPen(textColor(option, color));
+    const auto area = option.rect.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
+    const auto text = index.data().toString();
+    painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                      painter->fontMetrics().elidedText(text, Qt::ElideRight, area.width()));
+    painter->restore();
+}
+
+void FileCellDelegate::paintName(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const FileTableModel*>(index.model());
+    if (model == nullptr) {
+        return;
+    }
+    const auto& item = model->itemAt(index.row());
+    const bool accentIcon = item.isDirectory() && !item.isParentDirectory();
+    const auto iconColor =
+        textColor(option, accentIcon ? UiColors::accent(option.palette) : UiColors::secondaryText(option.palette));
+    painter->save();
+    const QRect iconRect(option.rect.left() + horizontalPadding,
+                         option.rect.top() + (option.rect.height() - iconSize) / 2, iconSize, iconSize);
+    painter->drawPixmap(iconRect, m_icons.pixmap(item.iconName(), iconColor, iconSize));
+
+    QRect text = option.rect.adjusted(horizontalPadding + iconSize + gap, 0, -horizontalPadding, 0);
+    QFont nameFont = option.font;
+    if (item.isParentDirectory()) {
+        nameFont.setWeight(QFont::Medium);
+    }
+    painter->setFont(nameFont);
+    painter->setPen(option.palette.color(selected(option) ? QPalette::HighlightedText : QPalette::Text));
+    const auto name = index.data().toString();
+    const auto elided = painter->fontMetrics().elidedText(name, Qt::ElideRight, text.width());
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, elided);
+    if (item.isParentDirectory()) {
+        text.setLeft(text.left() + painter->fontMetrics().horizontalAdvance(elided) + gap);
+        painter->setFont(smallFont(option.font));
+        painter->setPen(textColor(option, UiColors::tertiaryText(option.palette)));
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                          painter->fontMetrics().elidedText(m_parentCaption, Qt::ElideRight, text.width()));
+    }
+    painter->restore();
+}
+
+QSize FileCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    auto size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), rowHeight));
+    return size;
+}
+
+} // namespace quillmark

@@ -1,0 +1,214 @@
+#include "window/file_table_view.hpp"
+
+#include <algorithm>
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include "window/file_cell_delegate.hpp"
+#include "window/file_table_model.hpp"
+#include "workspace/pane_state.hpp"
+
+namespace quillmark {
+
+namespace {
+
+struct ColumnWidths {
+    int minimum;
+    int ideal;
+    int maximum;
+};
+
+constexpr int unbounded = 100000;
+
+constexpr ColumnWidths columnWidths[] = {
+    {160, 220, unbounded},
+    {65, 80, 100},
+    {100, 130, unbounded},
+    {95, 110, 130},
+};
+
+} // namespace
+
+FileTableView::FileTableView(PaneState& pane, PaneSide side, QWidget* parent)
+    : QTableView(parent), m_pane(pane), m_model(new FileTableModel(pane, this)), m_cells(new FileCellDelegate(this)),
+      m_rowActions(new RowActionsDelegate(side, this))
+{
+    setModel(m_model);
+    setItemDelegate(m_cells);
+    setItemDelegateForColumn(FileTableModel::actionsColumn, m_rowActions);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setAlternatingRowColors(true);
+    setWordWrap(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSortingEnabled(false);
+    setTabKeyNavigation(false);
+    // Rows of one fixed height: a large folder costs no per-row measuring.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(FileCellDelegate::rowHeight);
+    setUpColumns();
+
+    connect(m_model, &QAbstractItemModel::modelReset, this, &FileTableView::restoreSelection);
+    connect(&m_pane, &PaneState::selectedItemIDChanged, this, &FileTableView::restoreSelection);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &FileTableView::writeSelection);
+    connect(&m_pane, &PaneState::sortOrderChanged, this, &FileTableView::showSortOrder);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.column() == FileTableModel::nameColumn) {
+            emit activationRequested(m_model->itemAt(index.row()));
+        }
+    });
+    connect(m_rowActions, &RowActionsDelegate::triggered, this, [this](RowActionsDelegate::Action action, int row) {
+        if (row >= 0 && row < m_model->rowCount()) {
+            emit actionRequested(action, m_model->itemAt(row));
+        }
+    });
+    showSortOrder();
+    restoreSelection();
+}
+
+void FileTableView::setUpColumns()
+{
+    auto* header = horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(columnWidths[FileTableModel::sizeColumn].minimum);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (int column = 0; column < FileTableModel::columnTotal; ++column) {
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        header->resizeSection(column, columnWidths[column].ideal);
+    }
+    // The name takes the room the other columns leave.
+    header->setSectionResizeMode(FileTableModel::nameColumn, QHeaderView::Stretch);
+    connect(header, &QHeaderView::sectionResized, this,
+            [this](int section, int, int size) { clampSection(section, size); });
+    connect(header, &QHeaderView::sectionClicked, this, &FileTableView::sortByColumn);
+    // The header flips its own indicator on a click; it always shows the pane's order.
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this] {
+        if (!m_showingSortOrder) {
+            showSortOrder();
+        }
+    });
+}
+
+void FileTableView::clampSection(int section, int size)
+{
+    if (section < 0 || section >= FileTableModel::columnTotal || section == FileTableModel::nameColumn) {
+        return;
+    }
+    const auto& widths = columnWidths[section];
+    const int clamped = std::clamp(size, widths.minimum, widths.maximum);
+    if (clamped != size) {
+        horizontalHeader()->resizeSection(section, clamped);
+    }
+}
+
+void FileTableView::sortByColumn(int column)
+{
+    const auto key = FileTableModel::sortKeyOf(column);
+    if (!key) {
+        showSortOrder();
+        return;
+    }
+    // A click on the leading column turns its order round; a click on another
+    // puts that column first, ascending, ahead of the earlier ones.
+    auto order = m_pane.sortOrder();
+    if (!order.empty() && order.front().key == *key) {
+        auto& first = order.front();
+        first.order = first.order == SortComparator::Order::forward ? SortComparator::Order::reverse
+                                                                    : SortComparator::Order::forward;
+    } else {
+        std::erase_if(order, [&](const SortComparator& comparator) { return comparator.key == *key; });
+        order.insert(order.begin(), SortComparator{*key, SortComparator::Order::forward});
+    }
+    m_pane.setSortOrder(std::move(order));
+    showSortOrder();
+}
+
+void FileTableView::showSortOrder()
+{
+    m_showingSortOrder = true;
+    const auto& order = m_pane.sortOrder();
+    if (order.empty()) {
+        horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    } else {
+        horizontalHeader()->setSortIndicator(
+            FileTableModel::columnOf(order.front().key),
+            order.front().order == SortComparator::Order::forward ? Qt::AscendingOrder : Qt::DescendingOrder);
+    }
+    m_showingSortOrder = false;
+}
+
+void FileTableView::restoreSelection()
+{
+    m_restoringSelection = true;
+    const auto& id = m_pane.selectedItemID();
+    const auto row = id ? m_model->rowOf(*id) : std::nullopt;
+    if (row) {
+        const auto index = m_model->index(*row, FileTableModel::nameColumn);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else {
+        // A selected row the filter hides stays selected in the pane.
+        selectionModel()->clearSelection();
+    }
+    m_restoringSelection = false;
+}
+
+void FileTableView::writeSelection()
+{
+    if (m_restoringSelection) {
+        return;
+    }
+    const auto rows = selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        m_pane.setSelectedItemID(std::nullopt);
+    } else {
+        m_pane.setSelectedItemID(m_model->itemAt(rows.front().row()).id());
+    }
+}
+
+QRect FileTableView::actionButtonRect(int row, std::size_t position) const
+{
+    return RowActionsDelegate::buttonRect(visualRect(m_model->index(row, FileTableModel::actionsColumn)), position);
+}
+
+void FileTableView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Return opens; it never copies a file.
+        if (const auto item = m_pane.selectedItem(); item && (item->isParentDirectory() || item->isDirectory())) {
+            emit activationRequested(*item);
+            return;
+        }
+        break;
+    case Qt::Key_Up:
+        if (event->modifiers().testFlag(Qt::AltModifier) && m_pane.canNavigateUp()) {
+            // Holding the keys goes up once.
+            if (!event->isAutoRepeat()) {
+                emit goUpRequested();
+            }
+            return;
+        }
+        break;
+    case Qt::Key_Backspace:
+        if (m_pane.canNavigateUp()) {
+            emit goUpRequested();
+            return;
+        }
+        break;
+    default:
+        // The Delete key among them: only the trash button deletes.
+        break;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+} // namespace quillmark

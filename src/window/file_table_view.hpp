@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QTableView>
+
+#include "storage/storage_item.hpp"
+#include "window/row_actions_delegate.hpp"
+#include "workspace/pane_side.hpp"
+
+namespace quillmark {
+
+class FileCellDelegate;
+class FileTableModel;
+class PaneState;
+
+// The file table of one pane: the pane's display rows with one selected row
+// bound to the pane's selectedItemID (kept by id across every reset), header
+// clicks that write the pane's sort order, the row buttons, and the keys:
+// Return opens a folder or the ".." row, Alt+Up and Backspace go up.
+class FileTableView : public QTableView {
+    Q_OBJECT
+
+public:
+    FileTableView(PaneState& pane, PaneSide side, QWidget* parent = nullptr);
+
+    FileTableModel* fileModel() const { return m_model; }
+    RowActionsDelegate* rowActions() const { return m_rowActions; }
+    // The rectangle of a row's action button, in viewport coordinates.
+    QRect actionButtonRect(int row, std::size_t position) const;
+
+signals:
+    // A double-click on a name, or Return on a folder or the ".." row.
+    void activationRequested(const quillmark::StorageItem& item);
+    void goUpRequested();
+    void actionRequested(quillmark::RowActionsDelegate::Action action, const quillmark::StorageItem& item);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void setUpColumns();
+    void clampSection(int section, int size);
+    void sortByColumn(int column);
+    void showSortOrder();
+    void restoreSelection();
+    void writeSelection();
+
+    PaneState& m_pane;
+    FileTableModel* m_model;
+    FileCellDelegate* m_cells;
+    RowActionsDelegate* m_rowActions;
+    bool m_restoringSelection = false;
+    bool m_showingSortOrder = false;
+};
+
+} // namespace quillmark

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <QCollatorSortKey>
+#include <QString>
+
+#include "storage/storage_item.hpp"
+#include "workspace/sort_comparator.hpp"
+
+namespace quillmark {
+
+// One folder listing with what filtering and sorting it needs: each name
+// lower-cased and collated once. A pane listing is prepared on its worker
+// thread, with the rows ordered under the filter and sort the pane had when
+// the listing was asked for, so that the GUI thread only swaps it in.
+struct PreparedListing {
+    std::vector<StorageItem> items;
+    std::vector<QString> lowercasedNames;
+    std::vector<QCollatorSortKey> nameSortKeys;
+    // The filter and sort that displayIndices were ordered under.
+    std::string filterText;
+    std::vector<SortComparator> sortOrder;
+    // Indices into items: the filtered rows in sort order.
+    std::vector<std::size_t> displayIndices;
+
+    // Safe on any thread: the collator is the calling thread's own.
+    static PreparedListing prepare(std::vector<StorageItem> items, std::string filterText,
+                                   std::vector<SortComparator> sortOrder);
+
+    // The items whose lower-cased names contain the trimmed, lower-cased
+    // filter, in listing order, then ordered by the comparators: folders
+    // first under a leading name comparator, ties broken by name.
+    std::vector<std::size_t> orderedIndices(const std::string& filter, const std::vector<SortComparator>& order) const;
+};
+
+} // namespace quillmark
