@@ -9,14 +9,20 @@ QColor UiColors::accent(const QPalette& palette)
 
 QColor UiColors::secondaryText(const QPalette& palette)
 {
-    auto color = palette.color(QPalette::PlaceholderText);
-    color.setAlphaF(1.0);
-    return color;
+    // Many palettes (Qt's own among them) give the placeholder text as the
+    // text colour at half opacity: laid over the window it is the grey meant,
+    // whereas dropping its opacity would leave the text colour itself.
+    const auto placeholder = palette.color(QPalette::PlaceholderText);
+    const auto window = palette.color(QPalette::Window);
+    const auto opacity = placeholder.alphaF();
+    auto blend = [opacity](float over, float under) { return over * opacity + under * (1.0f - opacity); };
+    return QColor::fromRgbF(blend(placeholder.redF(), window.redF()), blend(placeholder.greenF(), window.greenF()),
+                            blend(placeholder.blueF(), window.blueF()));
 }
 
 QColor UiColors::tertiaryText(const QPalette& palette)
 {
-    auto color = palette.color(QPalette::PlaceholderText);
+    auto color = secondaryText(palette);
     color.setAlphaF(0.6);
     return color;
 }
@@ -39,6 +45,11 @@ QColor UiColors::orange()
 QColor UiColors::teal()
 {
     return QColor(0x1a, 0xa3, 0xa3);
+}
+
+QColor UiColors::blue()
+{
+    return QColor(0x2f, 0x7c, 0xe0);
 }
 
 } // namespace quillmark
