@@ -289,6 +289,17 @@ TEST_F(FolderSyncSheetTest, APlanForFoldersThePanesLeftIsRefusedInTheRedLine)
     EXPECT_EQ(test::entriesOf(diskRoot.path()), (std::vector<std::string>{"extra.txt", "grown.txt", "same.txt"}));
 }
 
+TEST_F(FolderSyncSheetTest, TwoEmptyFoldersShowZeroCountsAndAnEmptyTable)
+{
+    state->leftPane().setCurrentPath("/empty/");
+    state->rightPane().setSelectedBookmarkID(other.id);
+    openWithPlan();
+    EXPECT_EQ(pillTexts(), (QStringList{"Upload New 0", "Update 0", "Delete Extra 0", "Identical 0"}));
+    EXPECT_EQ(sheet->transferTotalLabel()->text().toStdString(), "Transfer: " + ByteCountFormatter::fileStyle(0));
+    EXPECT_EQ(rows(), std::vector<Row>());
+    test::grabInBothPalettes(sheet.get(), "folder-sync-empty");
+}
+
 TEST_F(FolderSyncSheetTest, APaneWithoutABookmarkShowsNoneAndTheWorkspaceMessage)
 {
     state->rightPane().setSelectedBookmarkID(std::nullopt);
