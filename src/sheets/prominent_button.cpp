@@ -1,41 +1,66 @@
 #include "sheets/prominent_button.hpp"
 
+#include <algorithm>
+
+#include <QPainter>
+#include <QPainterPath>
 #include <QStyleOptionButton>
-#include <QStylePainter>
 
 #include "window/ui_colors.hpp"
 
 namespace quillmark {
 
+namespace {
+
+constexpr int horizontalPadding = 14;
+constexpr qreal cornerRadius = 5.0;
+
+} // namespace
+
 ProminentButton::ProminentButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
 {
     setAutoDefault(false);
     setDefault(false);
+    setAttribute(Qt::WA_Hover);
+    QFont bold = font();
+    bold.setWeight(QFont::DemiBold);
+    setFont(bold);
 }
 
-void ProminentButton::paintEvent(QPaintEvent*)
+QSize ProminentButton::sizeHint() const
 {
-    // The colours are taken from the palette at each paint, so the button
-    // follows a switch between light and dark without a palette of its own.
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    const auto accent = UiColors::accent(palette());
-    auto dimmed = accent;
-    dimmed.setAlphaF(0.45);
-    option.palette.setColor(QPalette::Active, QPalette::Button, accent);
-    option.palette.setColor(QPalette::Inactive, QPalette::Button, accent);
-    option.palette.setColor(QPalette::Disabled, QPalette::Button, dimmed);
-    const auto text = palette().color(QPalette::HighlightedText);
-    auto dimmedText = text;
-    dimmedText.setAlphaF(0.7);
-    option.palette.setColor(QPalette::Active, QPalette::ButtonText, text);
-    option.palette.setColor(QPalette::Inactive, QPalette::ButtonText, text);
-    option.palette.setColor(QPalette::Disabled, QPalette::ButtonText, dimmedText);
+    const auto base = QPushButton::sizeHint();
+    const int textWidth = fontMetrics().horizontalAdvance(text()) + 2 * horizontalPadding;
+    return {std::max(base.width(), textWidth), base.height()};
+}
+
+void ProminentButton::paintEvent(QPaintEvent* event)
+{
+    // Disabled, it looks like any disabled button.
     if (!isEnabled()) {
-        option.palette.setCurrentColorGroup(QPalette::Disabled);
+        QPushButton::paintEvent(event);
+        return;
     }
-    QStylePainter painter(this);
-    painter.drawControl(QStyle::CE_PushButton, option);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    auto fill = UiColors::accent(palette());
+    const auto textColor = palette().color(QPalette::HighlightedText);
+    if (isDown()) {
+        fill = fill.darker(120);
+    } else if (underMouse()) {
+        fill = fill.lighter(110);
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
+    painter.fillPath(shape, fill);
+    if (hasFocus()) {
+        painter.setPen(QPen(fill.darker(140), 1.5));
+        painter.drawPath(shape);
+    }
+    painter.setPen(textColor);
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
 } // namespace quillmark

@@ -56,4 +56,9 @@ QColor UiColors::teal()
     return QColor(0x1a, 0xa3, 0xa3);
 }
 
+QColor UiColors::blue()
+{
+    return QColor(0x2f, 0x7c, 0xe0);
+}
+
 } // namespace quillmark

@@ -6,7 +6,7 @@
 namespace quillmark {
 
 // The colours the views name. Accent and the secondary texts follow the
-// palette (light or dark); the four signal colours are fixed shades that stay
+// palette (light or dark); the signal colours are fixed shades that stay
 // readable on both.
 class UiColors {
 public:
@@ -17,6 +17,7 @@ public:
     static QColor red();
     static QColor orange();
     static QColor teal();
+    static QColor blue();
 };
 
 } // namespace quillmark

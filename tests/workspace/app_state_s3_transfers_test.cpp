@@ -9,6 +9,7 @@
 #include "storage/demo_sandbox_store.hpp"
 #include "support/error_of.hpp"
 #include "support/qt/gated_workspace.hpp"
+#include "support/qt/s3_server_bookmark.hpp"
 #include "support/services.hpp"
 #include "workspace/transfer_rules.hpp"
 
@@ -39,16 +40,12 @@ protected:
     {
         QM_REQUIRE_SERVICE("QM_S3_ENDPOINT");
         QM_REQUIRE_SERVICE("DBUS_SESSION_BUS_ADDRESS");
-        s3 = test::bookmarkOf("S3 server", StorageProtocol::minIO);
-        s3.endpoint = test::environment("QM_S3_ENDPOINT");
-        s3.bucket = "test-bucket";
-        s3.usePathStyle = true;
-        s3.accessKeyOrUsername = "S3RVER";
+        s3 = test::s3ServerBookmark("S3 server");
         disk = test::bookmarkOf("Disk", StorageProtocol::local);
         disk.endpoint = diskRoot.path().string();
         demo = test::bookmarkOf("Demo", StorageProtocol::demoSandbox);
         demo.sandboxProfileKey = "transfers-" + Uuid::generate().uuidString();
-        keychain.saveSecret("S3RVER", s3.id);
+        keychain.saveSecret(test::s3ServerKey, s3.id);
 
         Json array = Json::array();
         for (const auto* bookmark : {&s3, &disk, &demo}) {
@@ -90,7 +87,7 @@ protected:
     const S3Client& direct()
     {
         if (!server) {
-            server = std::make_unique<S3Client>(s3, "S3RVER");
+            server = std::make_unique<S3Client>(s3, test::s3ServerKey);
         }
         return *server;
     }

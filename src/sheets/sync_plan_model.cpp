@@ -1,0 +1,126 @@
+#include "sheets/sync_plan_model.hpp"
+
+#include <QFont>
+
+#include "sheets/sheet_style.hpp"
+#include "window/ui_colors.hpp"
+#include "window/ui_text.hpp"
+
+namespace quillmark {
+
+SyncPlanModel::SyncPlanModel(QObject* parent) : QAbstractTableModel(parent), m_secondaryColor(Qt::gray)
+{
+}
+
+void SyncPlanModel::setEntries(const std::vector<SyncDiffEntry>* entries)
+{
+    beginResetModel();
+    m_entries = entries;
+    endResetModel();
+}
+
+void SyncPlanModel::setSecondaryColor(const QColor& color)
+{
+    if (color == m_secondaryColor) {
+        return;
+    }
+    m_secondaryColor = color;
+    if (rowCount() > 0) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1), {Qt::ForegroundRole});
+    }
+}
+
+int SyncPlanModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || m_entries == nullptr ? 0 : static_cast<int>(m_entries->size());
+}
+
+int SyncPlanModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : columnCount_;
+}
+
+QColor SyncPlanModel::actionColor(SyncAction action) const
+{
+    switch (action) {
+    case SyncAction::uploadNew:
+        return UiColors::green();
+    case SyncAction::updateTarget:
+        return UiColors::blue();
+    case SyncAction::deleteTargetOnly:
+        return UiColors::red();
+    case SyncAction::identical:
+        break;
+    }
+    return m_secondaryColor;
+}
+
+QVariant SyncPlanModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
+        m_entries == nullptr) {
+        return {};
+    }
+    const auto& entry = (*m_entries)[static_cast<std::size_t>(index.row())];
+    const auto column = static_cast<Column>(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case actionColumn:
+            return QString::fromUtf8(rawValue(entry.action()).data(),
+                                     static_cast<qsizetype>(rawValue(entry.action()).size()));
+        case relativePathColumn:
+            return QString::fromStdString(entry.relativePath());
+        case reasonColumn:
+            return QString::fromStdString(entry.reason());
+        case columnCount_:
+            break;
+        }
+        break;
+    case Qt::FontRole: {
+        auto font = SheetStyle::caption();
+        if (column == actionColumn) {
+            font.setWeight(QFont::DemiBold);
+        } else if (column == relativePathColumn) {
+            font = SheetStyle::monospaced(font);
+        }
+        return font;
+    }
+    case Qt::ForegroundRole:
+        if (column == actionColumn) {
+            return actionColor(entry.action());
+        }
+        if (column == reasonColumn) {
+            return m_secondaryColor;
+        }
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+QVariant SyncPlanModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return {};
+    }
+    switch (section) {
+    case actionColumn:
+        return uiText("Action");
+    case relativePathColumn:
+        return uiText("Relative Path");
+    case reasonColumn:
+        return uiText("Reason");
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags SyncPlanModel::flags(const QModelIndex& index) const
+{
+    // Rows are read, never selected.
+    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+} // namespace quillmark

@@ -1,0 +1,73 @@
+#include "sheets/sync_plan_model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QColor>
+#include <QFont>
+#include <QSignalSpy>
+
+#include "window/ui_colors.hpp"
+#include "workspace/folder_sync_engine.hpp"
+
+namespace quillmark {
+namespace {
+
+StorageItem file(const std::string& path, std::int64_t size)
+{
+    return StorageItem(std::nullopt, path.substr(1), path, false, false, size, std::nullopt, std::nullopt,
+                       std::nullopt);
+}
+
+TEST(SyncPlanModel, ShowsEachEntryInPlanOrderWithItsActionColour)
+{
+    const auto summary =
+        FolderSyncEngine::computeDiff({file("/new.txt", 1), file("/changed.txt", 2), file("/same", 3)}, "/",
+                                      {file("/changed.txt", 5), file("/same", 3), file("/x", 1)}, "/", true);
+    SyncPlanModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(model.rowCount(), 0);
+    const QColor grey(0x80, 0x80, 0x81);
+    model.setSecondaryColor(grey);
+
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.setEntries(&summary.entries);
+    EXPECT_EQ(resets.size(), 1);
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Action");
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Relative Path");
+    EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), "Reason");
+
+    struct Expected {
+        const char* action;
+        const char* path;
+        QColor color;
+    };
+    const Expected expected[] = {
+        {"Update Target", "changed.txt", UiColors::blue()},
+        {"Upload New", "new.txt", UiColors::green()},
+        {"Identical", "same", grey},
+        {"Delete Extra", "x", UiColors::red()},
+    };
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(model.index(row, 0).data().toString(), expected[row].action);
+        EXPECT_EQ(model.index(row, 0).data(Qt::ForegroundRole).value<QColor>(), expected[row].color);
+        EXPECT_EQ(model.index(row, 1).data().toString(), expected[row].path);
+        EXPECT_EQ(model.index(row, 2).data(Qt::ForegroundRole).value<QColor>(), grey);
+        EXPECT_TRUE(model.index(row, 0).data(Qt::FontRole).value<QFont>().bold() ||
+                    model.index(row, 0).data(Qt::FontRole).value<QFont>().weight() >= QFont::DemiBold);
+        EXPECT_EQ(model.flags(model.index(row, 0)) & Qt::ItemIsSelectable, Qt::NoItemFlags);
+    }
+    EXPECT_EQ(model.index(0, 2).data().toString().toStdString(), "Size changed (5 bytes → 2 bytes)");
+
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    model.setSecondaryColor(Qt::darkGray);
+    EXPECT_EQ(changes.size(), 1);
+    model.setEntries(nullptr);
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+} // namespace
+} // namespace quillmark
