@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <QAction>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,11 +15,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QToolBar>
-#include <QToolButton>
 
-#include "journeys/journey.hpp"
-#include "network/s3_client.hpp"
+#include "journeys/s3_window_journey.hpp"
 #include "sheets/bookmark_editor_sheet.hpp"
 #include "sheets/chest_export_import_sheet.hpp"
 #include "sheets/tinted_label.hpp"
@@ -37,147 +33,18 @@
 namespace quillmark {
 namespace {
 
-using test::JourneyTest;
-
-// The test S3 server's bucket as the tests themselves reach it.
-ConnectionBookmark serverBucket()
-{
-    ConnectionBookmark bookmark;
-    bookmark.storageProtocol = StorageProtocol::minIO;
-    bookmark.endpoint = test::environment("QM_S3_ENDPOINT");
-    bookmark.bucket = test::environment("QM_S3_BUCKET");
-    bookmark.accessKeyOrUsername = test::environment("QM_S3_ACCESS_KEY");
-    bookmark.region = "us-east-1";
-    bookmark.usePathStyle = true;
-    return bookmark;
-}
-
-class BadInputJourney : public JourneyTest {
+class BadInputJourney : public test::S3WindowJourney {
 protected:
-    void TearDown() override
-    {
-        JourneyTest::TearDown();
-        for (const auto& item : server.listDirectory(folder, {})) {
-            try {
-                server.deletePath(item.path(), {});
-            } catch (const std::exception&) {
-            }
-        }
-    }
-
-    void clickToolbar(int index)
-    {
-        auto* toolbar = window().findChild<QToolBar*>("workspaceToolbar");
-        ASSERT_NE(toolbar, nullptr);
-        QTest::mouseClick(toolbar->widgetForAction(window().toolbarAction(index)), Qt::LeftButton);
-    }
-
-    static void type(QLineEdit* into, const QString& text)
-    {
-        ASSERT_NE(into, nullptr);
-        into->setFocus();
-        into->selectAll();
-        QTest::keyClicks(into, text);
-    }
-
-    // The editor, opened from the sidebar's "Add Connection", filled in as a
-    // user fills it for the test bucket, the secret typed.
-    ConnectionBookmark addS3Bookmark(const QString& name, const std::string& initialPath, const QString& secret)
-    {
-        const auto before = appState().bookmarks().size();
-        QTest::mouseClick(window().sidebar()->quickActionButton(SidebarView::QuickAction::addConnection),
-                          Qt::LeftButton);
-        auto* sheet = qobject_cast<BookmarkEditorSheet*>(window().presentedSheet());
-        EXPECT_NE(sheet, nullptr);
-        if (sheet == nullptr) {
-            return {};
-        }
-        auto field = [&](const char* objectName) { return sheet->findChild<QLineEdit*>(objectName); };
-        sheet->findChild<QComboBox*>("protocolPicker")->setCurrentIndex(static_cast<int>(StorageProtocol::minIO));
-        type(field("nameField"), name);
-        type(field("endpointField"), QString::fromStdString(test::environment("QM_S3_ENDPOINT")));
-        type(field("regionField"), "us-east-1");
-        type(field("bucketField"), QString::fromStdString(test::environment("QM_S3_BUCKET")));
-        auto* pathStyle = sheet->findChild<QCheckBox*>("pathStyleToggle");
-        if (!pathStyle->isChecked()) {
-            QTest::mouseClick(pathStyle, Qt::LeftButton, {}, QPoint(4, pathStyle->height() / 2));
-        }
-        type(field("accessKeyField"), QString::fromStdString(test::environment("QM_S3_ACCESS_KEY")));
-        type(field("secretField"), secret);
-        type(field("initialPathField"), QString::fromStdString(initialPath));
-        QTest::mouseClick(sheet->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window().presentedSheet() == nullptr; }, 5000));
-        EXPECT_EQ(appState().bookmarks().size(), before + 1);
-        const auto saved = appState().bookmarks().back();
-        forgetSecretAfterwards(saved.id);
-        EXPECT_TRUE(saved.usePathStyle);
-        return saved;
-    }
-
-    // A click on the bookmark's row in the sidebar, with the pane chosen first.
-    void openFromSidebar(const Uuid& id, PaneSide side)
-    {
-        QTest::mouseClick(window().sidebar()->openInButton(side), Qt::LeftButton);
-        const auto& bookmarks = appState().bookmarks();
-        const auto found = std::find_if(bookmarks.begin(), bookmarks.end(),
-                                        [&](const ConnectionBookmark& bookmark) { return bookmark.id == id; });
-        ASSERT_NE(found, bookmarks.end());
-        auto* list = window().sidebar()->bookmarkList();
-        const auto row = static_cast<int>(found - bookmarks.begin());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualRect(list->model()->index(row, 0)).center());
-        ASSERT_EQ(appState().pane(side).selectedBookmarkID(), id);
-        waitForPanes();
-    }
-
-    // The chest sheet, opened by the toolbar's button, its passphrase typed.
-    ChestExportImportSheet* openChest(const QString& passphrase)
-    {
-        clickToolbar(2);
-        auto* sheet = qobject_cast<ChestExportImportSheet*>(window().presentedSheet());
-        EXPECT_NE(sheet, nullptr);
-        if (sheet != nullptr) {
-            type(sheet->passphraseField(), passphrase);
-        }
-        return sheet;
-    }
-
-    static bool reported(const ChestExportImportSheet& sheet)
-    {
-        return sheet.statusLine()->isVisible() || sheet.errorLine()->isVisible();
-    }
-
     // A WebDAV bookmark through the editor, for a server the test plays.
     ConnectionBookmark addWebDAVBookmark(const QString& name, const std::string& endpoint)
     {
-        const auto before = appState().bookmarks().size();
-        clickToolbar(0);
-        auto* sheet = qobject_cast<BookmarkEditorSheet*>(window().presentedSheet());
-        EXPECT_NE(sheet, nullptr);
-        if (sheet == nullptr) {
-            return {};
-        }
-        auto field = [&](const char* objectName) { return sheet->findChild<QLineEdit*>(objectName); };
-        sheet->findChild<QComboBox*>("protocolPicker")->setCurrentIndex(static_cast<int>(StorageProtocol::webDAV));
-        type(field("nameField"), name);
-        type(field("endpointField"), QString::fromStdString(endpoint));
-        type(field("accessKeyField"), "ana");
-        type(field("secretField"), "dav-secret");
-        type(field("initialPathField"), "/");
-        QTest::mouseClick(sheet->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window().presentedSheet() == nullptr; }, 5000));
-        EXPECT_EQ(appState().bookmarks().size(), before + 1);
-        const auto saved = appState().bookmarks().back();
-        forgetSecretAfterwards(saved.id);
-        return saved;
-    }
-
-    int sidebarRowOf(const Uuid& id)
-    {
-        const auto& bookmarks = appState().bookmarks();
-        const auto found = std::find_if(bookmarks.begin(), bookmarks.end(),
-                                        [&](const ConnectionBookmark& bookmark) { return bookmark.id == id; });
-        return found == bookmarks.end() ? -1 : static_cast<int>(found - bookmarks.begin());
+        return addBookmark(StorageProtocol::webDAV, [&](BookmarkEditorSheet& sheet) {
+            type(field(sheet, "nameField"), name);
+            type(field(sheet, "endpointField"), QString::fromStdString(endpoint));
+            type(field(sheet, "accessKeyField"), "ana");
+            type(field(sheet, "secretField"), "dav-secret");
+            type(field(sheet, "initialPathField"), "/");
+        });
     }
 
     int tableRowOf(PaneSide side, const std::string& name)
@@ -191,10 +58,7 @@ protected:
         return -1;
     }
 
-    const std::string folder = "/journey-" + Uuid::generate().uuidString() + "/";
-    const S3Client server{serverBucket(), test::environment("QM_S3_SECRET_KEY")};
     test::TemporaryFolder files;
-    test::TemporarySettings secondMachine;
 };
 
 // A wrong secret typed into the editor shows the pane's error state; the
@@ -208,7 +72,7 @@ TEST_F(BadInputJourney, AWrongSecretShowsThePanesErrorAndRetryRecoversAfterTheEd
     auto& shown = pane(PaneSide::right);
     ASSERT_EQ(shown.listState(), FilePaneView::ListState::error);
     EXPECT_TRUE(shown.errorLabel()->isVisible());
-    EXPECT_FALSE(shown.errorLabel()->text().isEmpty());
+    EXPECT_TRUE(shown.errorLabel()->text().startsWith("HTTP 403")) << shown.errorLabel()->text().toStdString();
     ASSERT_TRUE(shown.retryButton()->isVisible());
 
     auto* list = window().sidebar()->bookmarkList();
@@ -225,10 +89,10 @@ TEST_F(BadInputJourney, AWrongSecretShowsThePanesErrorAndRetryRecoversAfterTheEd
     edit->trigger();
     auto* sheet = qobject_cast<BookmarkEditorSheet*>(window().presentedSheet());
     ASSERT_NE(sheet, nullptr);
-    type(sheet->findChild<QLineEdit*>("secretField"), QString::fromStdString(test::environment("QM_S3_SECRET_KEY")));
+    type(sheet->findChild<QLineEdit*>("secretField"), QString::fromStdString(rightSecret()));
     QTest::mouseClick(sheet->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window().presentedSheet() == nullptr; }, 5000));
-    EXPECT_EQ(keychain.loadSecret(s3.id), test::environment("QM_S3_SECRET_KEY"));
+    EXPECT_EQ(keychain.loadSecret(s3.id), rightSecret());
     waitForPanes();
 
     QTest::mouseClick(shown.retryButton(), Qt::LeftButton);
@@ -295,6 +159,8 @@ TEST_F(BadInputJourney, AServerGoneMidDownloadEndsTheRowFailedAndKeepsTheExistin
         },
         15000))
         << drawer->model()->index(0, 0).data(TransferListModel::statusWordRole).toString().toStdString();
+    ASSERT_EQ(appState().transfers().size(), 1u);
+    EXPECT_TRUE(appState().transfers()[0].errorMessage.has_value());
     EXPECT_EQ(files.read("big.bin"), "the bytes that were here first");
     EXPECT_EQ(test::entriesOf(files.path()), (std::vector<std::string>{"big.bin"})) << "nothing left aside";
 }
@@ -304,7 +170,7 @@ TEST_F(BadInputJourney, AServerGoneMidDownloadEndsTheRowFailedAndKeepsTheExistin
 TEST_F(BadInputJourney, AWrongArchivePassphraseImportsNothing)
 {
     startAndShow();
-    const auto s3 = addS3Bookmark("Archived S3", folder, QString::fromStdString(test::environment("QM_S3_SECRET_KEY")));
+    const auto s3 = addS3Bookmark("Archived S3", folder);
     auto* sheet = openChest("the right passphrase");
     ASSERT_NE(sheet, nullptr);
     const auto archive = files.path() / "bookmarks.quillmark";
@@ -312,16 +178,10 @@ TEST_F(BadInputJourney, AWrongArchivePassphraseImportsNothing)
     QTest::mouseClick(sheet->exportButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reported(*sheet); }, 10000));
     ASSERT_FALSE(sheet->errorLine()->isVisible()) << sheet->errorLine()->text().toStdString();
-    QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window().presentedSheet() == nullptr; }, 5000));
+    closeChest(*sheet);
 
-    app.reset();
     keychain.deleteSecret(s3.id);
-    quietSettings(secondMachine.settings());
-    app = std::make_unique<QuillmarkApp>(secondMachine.settings(), keychain, &dialogs);
-    window().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
-    waitForPanes();
+    restartWithEmptySettings();
     const auto before = appState().bookmarks();
 
     sheet = openChest("the wrong passphrase");
@@ -336,8 +196,7 @@ TEST_F(BadInputJourney, AWrongArchivePassphraseImportsNothing)
     EXPECT_EQ(appState().bookmarks(), before);
     EXPECT_EQ(window().sidebar()->bookmarkList()->model()->rowCount(), static_cast<int>(before.size()));
     EXPECT_EQ(keychain.loadSecret(s3.id), std::nullopt);
-    QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window().presentedSheet() == nullptr; }, 5000));
+    closeChest(*sheet);
 }
 
 } // namespace

@@ -5,122 +5,23 @@
 #include <vector>
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QTest>
-#include <QToolBar>
-#include <QToolButton>
 
-#include "journeys/journey.hpp"
-#include "network/s3_client.hpp"
-#include "sheets/bookmark_editor_sheet.hpp"
+#include "journeys/s3_window_journey.hpp"
 #include "sheets/folder_sync_sheet.hpp"
 #include "sheets/stat_pill.hpp"
 #include "support/listing_helpers.hpp"
 #include "support/qt/gated_workspace.hpp"
 #include "support/temporary_folder.hpp"
-#include "window/sidebar_view.hpp"
 
 namespace quillmark {
 namespace {
 
-using test::JourneyTest;
-
 using test::textOf;
 
-// The test S3 server's bucket as the tests themselves reach it.
-ConnectionBookmark serverBucket()
-{
-    ConnectionBookmark bookmark;
-    bookmark.storageProtocol = StorageProtocol::minIO;
-    bookmark.endpoint = test::environment("QM_S3_ENDPOINT");
-    bookmark.bucket = test::environment("QM_S3_BUCKET");
-    bookmark.accessKeyOrUsername = test::environment("QM_S3_ACCESS_KEY");
-    bookmark.region = "us-east-1";
-    bookmark.usePathStyle = true;
-    return bookmark;
-}
-
-class SyncJourney : public JourneyTest {
+class SyncJourney : public test::S3WindowJourney {
 protected:
-    void TearDown() override
-    {
-        JourneyTest::TearDown();
-        for (const auto& item : server.listDirectory(folder, {})) {
-            try {
-                server.deletePath(item.path(), {});
-            } catch (const std::exception&) {
-            }
-        }
-    }
-
-    void clickToolbar(int index)
-    {
-        auto* toolbar = window().findChild<QToolBar*>("workspaceToolbar");
-        ASSERT_NE(toolbar, nullptr);
-        QTest::mouseClick(toolbar->widgetForAction(window().toolbarAction(index)), Qt::LeftButton);
-    }
-
-    static void type(QLineEdit* into, const QString& text)
-    {
-        ASSERT_NE(into, nullptr);
-        into->setFocus();
-        into->selectAll();
-        QTest::keyClicks(into, text);
-    }
-
-    // The editor, opened from the sidebar's "Add Connection", filled in as a
-    // user fills it for the test bucket, the secret typed.
-    ConnectionBookmark addS3Bookmark(const QString& name, const std::string& initialPath)
-    {
-        const auto before = appState().bookmarks().size();
-        QTest::mouseClick(window().sidebar()->quickActionButton(SidebarView::QuickAction::addConnection),
-                          Qt::LeftButton);
-        auto* sheet = qobject_cast<BookmarkEditorSheet*>(window().presentedSheet());
-        EXPECT_NE(sheet, nullptr);
-        if (sheet == nullptr) {
-            return {};
-        }
-        auto field = [&](const char* objectName) { return sheet->findChild<QLineEdit*>(objectName); };
-        sheet->findChild<QComboBox*>("protocolPicker")->setCurrentIndex(static_cast<int>(StorageProtocol::minIO));
-        type(field("nameField"), name);
-        type(field("endpointField"), QString::fromStdString(test::environment("QM_S3_ENDPOINT")));
-        type(field("regionField"), "us-east-1");
-        type(field("bucketField"), QString::fromStdString(test::environment("QM_S3_BUCKET")));
-        auto* pathStyle = sheet->findChild<QCheckBox*>("pathStyleToggle");
-        if (!pathStyle->isChecked()) {
-            QTest::mouseClick(pathStyle, Qt::LeftButton, {}, QPoint(4, pathStyle->height() / 2));
-        }
-        type(field("accessKeyField"), QString::fromStdString(test::environment("QM_S3_ACCESS_KEY")));
-        type(field("secretField"), QString::fromStdString(test::environment("QM_S3_SECRET_KEY")));
-        type(field("initialPathField"), QString::fromStdString(initialPath));
-        QTest::mouseClick(sheet->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window().presentedSheet() == nullptr; }, 5000));
-        EXPECT_EQ(appState().bookmarks().size(), before + 1);
-        const auto saved = appState().bookmarks().back();
-        forgetSecretAfterwards(saved.id);
-        EXPECT_TRUE(saved.usePathStyle);
-        return saved;
-    }
-
-    // A click on the bookmark's row in the sidebar, with the pane chosen first.
-    void openFromSidebar(const Uuid& id, PaneSide side)
-    {
-        QTest::mouseClick(window().sidebar()->openInButton(side), Qt::LeftButton);
-        const auto& bookmarks = appState().bookmarks();
-        const auto found = std::find_if(bookmarks.begin(), bookmarks.end(),
-                                        [&](const ConnectionBookmark& bookmark) { return bookmark.id == id; });
-        ASSERT_NE(found, bookmarks.end());
-        auto* list = window().sidebar()->bookmarkList();
-        const auto row = static_cast<int>(found - bookmarks.begin());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualRect(list->model()->index(row, 0)).center());
-        ASSERT_EQ(appState().pane(side).selectedBookmarkID(), id);
-        waitForPanes();
-    }
-
     std::vector<std::string> namesOnServer()
     {
         std::vector<std::string> names;
@@ -131,8 +32,6 @@ protected:
         return names;
     }
 
-    const std::string folder = "/journey-" + Uuid::generate().uuidString() + "/";
-    const S3Client server{serverBucket(), test::environment("QM_S3_SECRET_KEY")};
     test::TemporaryFolder local;
 };
 
@@ -158,13 +57,8 @@ TEST_F(SyncJourney, MirroringALocalFolderOntoS3LeavesTheServerFolderIdentical)
     server.upload(test::bytesOf("left over"), folder + "extra.txt", std::nullopt, {});
 
     startAndShow();
-    dialogs.answerOpen({local.path()});
-    const auto before = appState().bookmarks().size();
-    QTest::mouseClick(window().sidebar()->quickActionButton(SidebarView::QuickAction::mountLocalFolder),
-                      Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return appState().bookmarks().size() == before + 1; }, 5000));
+    mountLocalFolder(local.path());
     ASSERT_EQ(appState().leftPane().selectedBookmarkID(), appState().bookmarks().back().id);
-    waitForPanes();
     ASSERT_EQ(appState().leftPane().items().size(), 3u);
 
     const auto s3 = addS3Bookmark("Journey S3", folder);
@@ -211,8 +105,8 @@ TEST_F(SyncJourney, MirroringALocalFolderOntoS3LeavesTheServerFolderIdentical)
     EXPECT_EQ(textOf(server.download(folder + "b.txt", {})), "only on this machine");
     EXPECT_EQ(textOf(server.download(folder + "changed.txt", {})), "the new, longer content");
     // The local side is untouched.
-    EXPECT_EQ(local.read("changed.txt"), "the new, longer content");
     EXPECT_EQ(test::entriesOf(local.path()), (std::vector<std::string>{"a.txt", "b.txt", "changed.txt"}));
+    EXPECT_EQ(local.read("changed.txt"), "the new, longer content");
 }
 
 } // namespace
