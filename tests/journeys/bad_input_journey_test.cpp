@@ -8,11 +8,14 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -75,10 +78,19 @@ TEST_F(BadInputJourney, AWrongSecretShowsThePanesErrorAndRetryRecoversAfterTheEd
     EXPECT_TRUE(shown.errorLabel()->text().startsWith("HTTP 403")) << shown.errorLabel()->text().toStdString();
     ASSERT_TRUE(shown.retryButton()->isVisible());
 
+    // The row's context menu, asked for as the desktop asks (a right click
+    // or the menu key), and its "Edit Bookmark…" item clicked.
     auto* list = window().sidebar()->bookmarkList();
-    std::unique_ptr<QMenu> menu(
-        window().sidebar()->makeBookmarkMenu(list->model()->index(sidebarRowOf(s3.id), 0), window().sidebar()));
-    ASSERT_NE(menu, nullptr);
+    const auto rowCentre = list->visualRect(list->model()->index(sidebarRowOf(s3.id), 0)).center();
+    QContextMenuEvent request(QContextMenuEvent::Mouse, rowCentre, list->viewport()->mapToGlobal(rowCentre));
+    QApplication::sendEvent(list->viewport(), &request);
+    QPointer<QMenu> menu;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return !menu.isNull() && menu->isVisible();
+        },
+        5000));
     QAction* edit = nullptr;
     for (auto* action : menu->actions()) {
         if (action->text() == "Edit Bookmark…") {
@@ -86,7 +98,9 @@ TEST_F(BadInputJourney, AWrongSecretShowsThePanesErrorAndRetryRecoversAfterTheEd
         }
     }
     ASSERT_NE(edit, nullptr);
-    edit->trigger();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(edit).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().presentedSheet() != nullptr; }, 5000));
+    EXPECT_EQ(window().editingBookmark()->id, s3.id);
     auto* sheet = qobject_cast<BookmarkEditorSheet*>(window().presentedSheet());
     ASSERT_NE(sheet, nullptr);
     type(sheet->findChild<QLineEdit*>("secretField"), QString::fromStdString(rightSecret()));
@@ -94,6 +108,9 @@ TEST_F(BadInputJourney, AWrongSecretShowsThePanesErrorAndRetryRecoversAfterTheEd
     ASSERT_TRUE(QTest::qWaitFor([&] { return window().presentedSheet() == nullptr; }, 5000));
     EXPECT_EQ(keychain.loadSecret(s3.id), rightSecret());
     waitForPanes();
+    // The pane still shows the error: the Retry below is what lists again.
+    ASSERT_EQ(shown.listState(), FilePaneView::ListState::error);
+    ASSERT_TRUE(shown.retryButton()->isVisible());
 
     QTest::mouseClick(shown.retryButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.listState() == FilePaneView::ListState::table; }, 10000))
