@@ -186,7 +186,7 @@ TEST_F(S3JourneyTest, AnS3BookmarkTakesADroppedFileAndSharesItByAPresignedLink)
     for (int byte = 0; byte < 70000; ++byte) {
         content.push_back(static_cast<char>((byte * 131 + 7) % 256));
     }
-    const std::string fileName = "Quarterly report.bin";
+    const std::string fileName = "Quarterly r\xc3\xa9port + plan.bin";
     const auto source = local.write(fileName, content);
     auto& right = pane(PaneSide::right);
     std::unique_ptr<QMimeData> data(new QMimeData);

@@ -38,6 +38,19 @@ std::string contentOf(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Types text key by key; a letter beyond ASCII comes as a key event carrying
+// only its text, as an input method sends it.
+void typeInto(QWidget* widget, const QString& text)
+{
+    for (const QChar character : text) {
+        if (character.unicode() < 0x80) {
+            QTest::keyClick(widget, character.toLatin1());
+        } else {
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character), Qt::NoModifier);
+        }
+    }
+}
+
 class WebDAVJourneyTest : public test::JourneyTest {
 protected:
     void clickToolbarButton(int index)
@@ -213,11 +226,13 @@ TEST_F(WebDAVJourneyTest, AWebDAVBookmarkMakesAFolderUploadsDownloadsAndDeletes)
     ASSERT_FALSE(appState().rightPane().errorMessage()) << *appState().rightPane().errorMessage();
 
     // A folder of this run's own, by the pane's new-folder alert.
-    const auto folderName = "Journey " + Uuid::generate().uuidString().substr(0, 8);
+    const auto folderName = "Journey B\xc3\xbc"
+                            "cher " +
+                            Uuid::generate().uuidString().substr(0, 8);
     auto& right = pane(PaneSide::right);
     QTest::mouseClick(right.newFolderButton(), Qt::LeftButton);
     ASSERT_TRUE(right.showingNewFolderAlert());
-    QTest::keyClicks(right.newFolderDialog()->nameField(), QString::fromStdString(folderName));
+    typeInto(right.newFolderDialog()->nameField(), QString::fromStdString(folderName));
     QTest::mouseClick(right.newFolderDialog()->createButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(folderName) >= 0; }, 10000));
     const auto serverFolder = serverRoot / folderName;
@@ -229,7 +244,7 @@ TEST_F(WebDAVJourneyTest, AWebDAVBookmarkMakesAFolderUploadsDownloadsAndDeletes)
 
     // Two files by the upload panel.
     const std::string keptContent = "kept: \xc3\xa4\xc3\xb6\xc3\xbc\n" + std::string(40000, 'k');
-    const auto kept = local.write("kept notes.txt", keptContent);
+    const auto kept = local.write("kept n\xc3\xb6tes.txt", keptContent);
     const auto dropped = local.write("draft.bin", std::string(1234, '\x01'));
     dialogs.answerOpen({kept, dropped});
     QTest::mouseClick(right.uploadButton(), Qt::LeftButton);
@@ -238,17 +253,17 @@ TEST_F(WebDAVJourneyTest, AWebDAVBookmarkMakesAFolderUploadsDownloadsAndDeletes)
     for (const auto& row : appState().transfers()) {
         EXPECT_EQ(row.status, TransferStatus::completed) << row.fileName;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf("kept notes.txt") >= 0 && rowOf("draft.bin") >= 0; }, 10000));
-    EXPECT_EQ(contentOf(serverFolder / "kept notes.txt"), keptContent);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf("kept n\xc3\xb6tes.txt") >= 0 && rowOf("draft.bin") >= 0; }, 10000));
+    EXPECT_EQ(contentOf(serverFolder / "kept n\xc3\xb6tes.txt"), keptContent);
     EXPECT_EQ(std::filesystem::file_size(serverFolder / "draft.bin"), 1234u);
 
     // One back by its row button, to where the save panel says.
     const auto target = local.path() / "downloaded" / "copy of notes.txt";
     std::filesystem::create_directories(target.parent_path());
     dialogs.answerSave(target);
-    ASSERT_NO_FATAL_FAILURE(clickRowButton("kept notes.txt", Action::download));
+    ASSERT_NO_FATAL_FAILURE(clickRowButton("kept n\xc3\xb6tes.txt", Action::download));
     ASSERT_EQ(dialogs.saveRequests().size(), 1u);
-    EXPECT_EQ(dialogs.saveRequests()[0].proposedName, "kept notes.txt");
+    EXPECT_EQ(dialogs.saveRequests()[0].proposedName, "kept n\xc3\xb6tes.txt");
     ASSERT_TRUE(allTransfersEnded(3));
     EXPECT_EQ(appState().transfers().front().status, TransferStatus::completed);
     EXPECT_EQ(contentOf(target), keptContent);
@@ -260,7 +275,7 @@ TEST_F(WebDAVJourneyTest, AWebDAVBookmarkMakesAFolderUploadsDownloadsAndDeletes)
 
     // The server's folder holds exactly what the pane lists.
     const std::map<std::string, std::int64_t> expected{
-        {"kept notes.txt", static_cast<std::int64_t>(keptContent.size())}};
+        {"kept n\xc3\xb6tes.txt", static_cast<std::int64_t>(keptContent.size())}};
     EXPECT_EQ(shownInRightPane(), expected);
     EXPECT_EQ(onDisk(serverFolder), expected);
     test::grabInBothPalettes(&window(), "journey-webdav-end");
