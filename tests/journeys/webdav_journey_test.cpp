@@ -194,7 +194,8 @@ protected:
 
 // A user adds the WebDAV server with the password typed in, makes a folder
 // on it, goes into it, uploads two files by the panel, downloads one back by
-// its row button, deletes the other, and the server keeps what the pane shows.
+// its row button, deletes the other, and the server keeps what the pane shows;
+// then the folder itself goes, with what is left in it.
 TEST_F(WebDAVJourneyTest, AWebDAVBookmarkMakesAFolderUploadsDownloadsAndDeletes)
 {
     QM_REQUIRE_SERVICE("QM_WEBDAV_ROOT");
@@ -280,7 +281,13 @@ TEST_F(WebDAVJourneyTest, AWebDAVBookmarkMakesAFolderUploadsDownloadsAndDeletes)
     EXPECT_EQ(onDisk(serverFolder), expected);
     test::grabInBothPalettes(&window(), "journey-webdav-end");
 
-    std::filesystem::remove_all(serverFolder);
+    // Up by the ".." row, and the folder with what is left in it goes by its trash button.
+    ASSERT_NO_FATAL_FAILURE(doubleClickName(".."));
+    ASSERT_TRUE(waitForRightPane("/"));
+    ASSERT_NO_FATAL_FAILURE(clickRowButton(folderName, Action::trash));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(folderName) < 0 && !appState().rightPane().isLoading(); }, 10000));
+    EXPECT_FALSE(appState().rightPane().errorMessage()) << *appState().rightPane().errorMessage();
+    EXPECT_FALSE(std::filesystem::exists(serverFolder));
 }
 
 } // namespace
