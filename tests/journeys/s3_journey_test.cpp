@@ -40,83 +40,6 @@ using Action = RowActionsDelegate::Action;
 
 class S3JourneyTest : public test::JourneyTest {
 protected:
-    void clickToolbarButton(int index)
-    {
-        auto* toolbar = window().findChild<QToolBar*>(QStringLiteral("workspaceToolbar"));
-        ASSERT_NE(toolbar, nullptr);
-        auto* button = toolbar->widgetForAction(window().toolbarAction(index));
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    static void type(QWidget& sheet, const char* field, const QString& text)
-    {
-        auto* edit = sheet.findChild<QLineEdit*>(QString::fromLatin1(field));
-        ASSERT_NE(edit, nullptr) << field;
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, text);
-    }
-
-    // Picks a kind from the picker's list, as a user does: a click opens it, a click on the row chooses.
-    static void pickKind(QWidget& sheet, StorageProtocol kind)
-    {
-        auto* picker = sheet.findChild<QComboBox*>(QStringLiteral("protocolPicker"));
-        ASSERT_NE(picker, nullptr);
-        const auto wanted = QString::fromUtf8(kind.rawValue().data(), static_cast<qsizetype>(kind.rawValue().size()));
-        QTest::mouseClick(picker, Qt::LeftButton);
-        auto* list = picker->view();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
-        const auto row = list->model()->index(picker->findText(wanted), 0);
-        ASSERT_TRUE(row.isValid()) << wanted.toStdString();
-        // The list ignores a release that comes too soon after it opened.
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
-        QTest::mouseMove(list->viewport(), list->visualRect(row).center());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 2000));
-        ASSERT_EQ(picker->currentText(), wanted);
-    }
-
-    // Opens a bookmark in the right pane: "Right" in the sidebar, then a click on its row.
-    void openInRightPane(const std::string& name)
-    {
-        auto& sidebar = *window().sidebar();
-        QTest::mouseClick(sidebar.openInButton(PaneSide::right), Qt::LeftButton);
-        auto* list = sidebar.bookmarkList();
-        int row = 0;
-        while (row < list->model()->rowCount() &&
-               list->model()->index(row, 0).data().toString().toStdString() != name) {
-            ++row;
-        }
-        ASSERT_LT(row, list->model()->rowCount()) << name << " is not in the sidebar";
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualRect(list->model()->index(row, 0)).center());
-    }
-
-    int rowOf(PaneSide side, const std::string& name)
-    {
-        const auto& state = appState().pane(side);
-        for (std::size_t row = 0; row < state.displayItemCount(); ++row) {
-            if (state.displayItemAt(row).name() == name) {
-                return static_cast<int>(row);
-            }
-        }
-        return -1;
-    }
-
-    // A click on one of a row's buttons, found where the delegate paints it.
-    void clickRowButton(PaneSide side, const std::string& name, Action action)
-    {
-        auto* table = pane(side).fileTable();
-        const int row = rowOf(side, name);
-        ASSERT_GE(row, 0) << name;
-        const auto actions = table->rowActions()->actionsAt(table->model()->index(row, FileTableModel::actionsColumn));
-        const auto found = std::find(actions.begin(), actions.end(), action);
-        ASSERT_NE(found, actions.end()) << name << " has no such button";
-        const auto position = static_cast<std::size_t>(found - actions.begin());
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->actionButtonRect(row, position).center());
-    }
-
     // The server seen with its own fixed credentials, not through the window.
     S3Client serverClient() const
     {
@@ -171,7 +94,7 @@ TEST_F(S3JourneyTest, AnS3BookmarkTakesADroppedFileAndSharesItByAPresignedLink)
     EXPECT_TRUE(saved.usePathStyle);
     EXPECT_EQ(keychain.loadSecret(saved.id), test::environment("QM_S3_SECRET_KEY"));
 
-    ASSERT_NO_FATAL_FAILURE(openInRightPane(saved.name));
+    ASSERT_NO_FATAL_FAILURE(openFromSidebar(saved.name, PaneSide::right));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const auto& right = appState().rightPane();

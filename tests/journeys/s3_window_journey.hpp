@@ -56,13 +56,8 @@ protected:
 
     static std::string rightSecret() { return environment("QM_S3_SECRET_KEY"); }
 
-    // The toolbar's button for the window's toolbarAction(index).
-    void clickToolbar(int index)
-    {
-        auto* toolbar = window().findChild<QToolBar*>("workspaceToolbar");
-        ASSERT_NE(toolbar, nullptr);
-        QTest::mouseClick(toolbar->widgetForAction(window().toolbarAction(index)), Qt::LeftButton);
-    }
+    using JourneyTest::openFromSidebar;
+    using JourneyTest::type;
 
     static void type(QLineEdit* into, const QString& text)
     {
@@ -155,7 +150,7 @@ protected:
     // The chest sheet, opened by the toolbar's button, its passphrase typed.
     ChestExportImportSheet* openChest(const QString& passphrase)
     {
-        clickToolbar(2);
+        clickToolbarButton(2);
         auto* sheet = qobject_cast<ChestExportImportSheet*>(window().presentedSheet());
         EXPECT_NE(sheet, nullptr);
         if (sheet != nullptr) {

@@ -67,7 +67,7 @@ TEST_F(SyncJourney, MirroringALocalFolderOntoS3LeavesTheServerFolderIdentical)
     ASSERT_EQ(appState().rightPane().currentPath(), folder);
     ASSERT_EQ(appState().rightPane().items().size(), 3u);
 
-    clickToolbar(1);
+    clickToolbarButton(1);
     auto* sheet = qobject_cast<FolderSyncSheet*>(window().presentedSheet());
     ASSERT_NE(sheet, nullptr);
     auto idle = [&] {

@@ -53,90 +53,15 @@ void typeInto(QWidget* widget, const QString& text)
 
 class WebDAVJourneyTest : public test::JourneyTest {
 protected:
-    void clickToolbarButton(int index)
-    {
-        auto* toolbar = window().findChild<QToolBar*>(QStringLiteral("workspaceToolbar"));
-        ASSERT_NE(toolbar, nullptr);
-        auto* button = toolbar->widgetForAction(window().toolbarAction(index));
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    static void type(QWidget& sheet, const char* field, const QString& text)
-    {
-        auto* edit = sheet.findChild<QLineEdit*>(QString::fromLatin1(field));
-        ASSERT_NE(edit, nullptr) << field;
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, text);
-    }
-
-    // Picks a kind from the picker's list, as a user does: a click opens it, a click on the row chooses.
-    static void pickKind(QWidget& sheet, StorageProtocol kind)
-    {
-        auto* picker = sheet.findChild<QComboBox*>(QStringLiteral("protocolPicker"));
-        ASSERT_NE(picker, nullptr);
-        const auto wanted = QString::fromUtf8(kind.rawValue().data(), static_cast<qsizetype>(kind.rawValue().size()));
-        QTest::mouseClick(picker, Qt::LeftButton);
-        auto* list = picker->view();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
-        const auto row = list->model()->index(picker->findText(wanted), 0);
-        ASSERT_TRUE(row.isValid()) << wanted.toStdString();
-        // The list ignores a release that comes too soon after it opened.
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
-        QTest::mouseMove(list->viewport(), list->visualRect(row).center());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 2000));
-        ASSERT_EQ(picker->currentText(), wanted);
-    }
-
-    void openInRightPane(const std::string& name)
-    {
-        auto& sidebar = *window().sidebar();
-        QTest::mouseClick(sidebar.openInButton(PaneSide::right), Qt::LeftButton);
-        auto* list = sidebar.bookmarkList();
-        int row = 0;
-        while (row < list->model()->rowCount() &&
-               list->model()->index(row, 0).data().toString().toStdString() != name) {
-            ++row;
-        }
-        ASSERT_LT(row, list->model()->rowCount()) << name << " is not in the sidebar";
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualRect(list->model()->index(row, 0)).center());
-    }
-
-    int rowOf(const std::string& name)
-    {
-        const auto& state = appState().rightPane();
-        for (std::size_t row = 0; row < state.displayItemCount(); ++row) {
-            if (state.displayItemAt(row).name() == name) {
-                return static_cast<int>(row);
-            }
-        }
-        return -1;
-    }
-
     FileTableView& table() { return *pane(PaneSide::right).fileTable(); }
 
     void doubleClickName(const std::string& name)
     {
-        const int row = rowOf(name);
+        const int row = rowOf(PaneSide::right, name);
         ASSERT_GE(row, 0) << name;
         const auto point = table().visualRect(table().model()->index(row, FileTableModel::nameColumn)).center();
         QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, point);
         QTest::mouseDClick(table().viewport(), Qt::LeftButton, {}, point);
-    }
-
-    void clickRowButton(const std::string& name, Action action)
-    {
-        const int row = rowOf(name);
-        ASSERT_GE(row, 0) << name;
-        const auto actions =
-            table().rowActions()->actionsAt(table().model()->index(row, FileTableModel::actionsColumn));
-        const auto found = std::find(actions.begin(), actions.end(), action);
-        ASSERT_NE(found, actions.end()) << name << " has no such button";
-        const auto position = static_cast<std::size_t>(found - actions.begin());
-        QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, table().actionButtonRect(row, position).center());
     }
 
     bool waitForRightPane(const std::string& path)
@@ -221,7 +146,7 @@ TEST_F(WebDAVJourneyTest, AWebDAVBookmarkMakesAFolderUploadsDownloadsAndDeletes)
     ASSERT_EQ(saved.name, "Journey DAV");
     EXPECT_EQ(saved.storageProtocol, StorageProtocol::webDAV);
 
-    ASSERT_NO_FATAL_FAILURE(openInRightPane(saved.name));
+    ASSERT_NO_FATAL_FAILURE(openFromSidebar(saved.name, PaneSide::right));
     ASSERT_TRUE(QTest::qWaitFor([&] { return appState().rightPane().selectedBookmarkID() == saved.id; }, 5000));
     ASSERT_TRUE(waitForRightPane("/"));
     ASSERT_FALSE(appState().rightPane().errorMessage()) << *appState().rightPane().errorMessage();
@@ -235,7 +160,7 @@ TEST_F(WebDAVJourneyTest, AWebDAVBookmarkMakesAFolderUploadsDownloadsAndDeletes)
     ASSERT_TRUE(right.showingNewFolderAlert());
     typeInto(right.newFolderDialog()->nameField(), QString::fromStdString(folderName));
     QTest::mouseClick(right.newFolderDialog()->createButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(folderName) >= 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(PaneSide::right, folderName) >= 0; }, 10000));
     const auto serverFolder = serverRoot / folderName;
     EXPECT_TRUE(std::filesystem::is_directory(serverFolder));
 
@@ -254,7 +179,11 @@ TEST_F(WebDAVJourneyTest, AWebDAVBookmarkMakesAFolderUploadsDownloadsAndDeletes)
     for (const auto& row : appState().transfers()) {
         EXPECT_EQ(row.status, TransferStatus::completed) << row.fileName;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf("kept n\xc3\xb6tes.txt") >= 0 && rowOf("draft.bin") >= 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return rowOf(PaneSide::right, "kept n\xc3\xb6tes.txt") >= 0 && rowOf(PaneSide::right, "draft.bin") >= 0;
+        },
+        10000));
     EXPECT_EQ(contentOf(serverFolder / "kept n\xc3\xb6tes.txt"), keptContent);
     EXPECT_EQ(std::filesystem::file_size(serverFolder / "draft.bin"), 1234u);
 
@@ -262,7 +191,7 @@ TEST_F(WebDAVJourneyTest, AWebDAVBookmarkMakesAFolderUploadsDownloadsAndDeletes)
     const auto target = local.path() / "downloaded" / "copy of notes.txt";
     std::filesystem::create_directories(target.parent_path());
     dialogs.answerSave(target);
-    ASSERT_NO_FATAL_FAILURE(clickRowButton("kept n\xc3\xb6tes.txt", Action::download));
+    ASSERT_NO_FATAL_FAILURE(clickRowButton(PaneSide::right, "kept n\xc3\xb6tes.txt", Action::download));
     ASSERT_EQ(dialogs.saveRequests().size(), 1u);
     EXPECT_EQ(dialogs.saveRequests()[0].proposedName, "kept n\xc3\xb6tes.txt");
     ASSERT_TRUE(allTransfersEnded(3));
@@ -270,8 +199,9 @@ TEST_F(WebDAVJourneyTest, AWebDAVBookmarkMakesAFolderUploadsDownloadsAndDeletes)
     EXPECT_EQ(contentOf(target), keptContent);
 
     // The other by its trash button.
-    ASSERT_NO_FATAL_FAILURE(clickRowButton("draft.bin", Action::trash));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf("draft.bin") < 0 && !appState().rightPane().isLoading(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(clickRowButton(PaneSide::right, "draft.bin", Action::trash));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return rowOf(PaneSide::right, "draft.bin") < 0 && !appState().rightPane().isLoading(); }, 10000));
     EXPECT_FALSE(std::filesystem::exists(serverFolder / "draft.bin"));
 
     // The server's folder holds exactly what the pane lists.
@@ -284,8 +214,9 @@ TEST_F(WebDAVJourneyTest, AWebDAVBookmarkMakesAFolderUploadsDownloadsAndDeletes)
     // Up by the ".." row, and the folder with what is left in it goes by its trash button.
     ASSERT_NO_FATAL_FAILURE(doubleClickName(".."));
     ASSERT_TRUE(waitForRightPane("/"));
-    ASSERT_NO_FATAL_FAILURE(clickRowButton(folderName, Action::trash));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(folderName) < 0 && !appState().rightPane().isLoading(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(clickRowButton(PaneSide::right, folderName, Action::trash));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return rowOf(PaneSide::right, folderName) < 0 && !appState().rightPane().isLoading(); }, 10000));
     EXPECT_FALSE(appState().rightPane().errorMessage()) << *appState().rightPane().errorMessage();
     EXPECT_FALSE(std::filesystem::exists(serverFolder));
 }
