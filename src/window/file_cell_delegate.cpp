@@ -85,7 +85,8 @@ void FileCellDelegate::paintName(QPainter* painter, const QStyleOptionViewItem& 
     painter->save();
     const QRect iconRect(option.rect.left() + horizontalPadding,
                          option.rect.top() + (option.rect.height() - iconSize) / 2, iconSize, iconSize);
-    painter->drawPixmap(iconRect, m_icons.pixmap(item.iconName(), iconColor, iconSize));
+    painter->drawPixmap(iconRect,
+                        m_icons.pixmap(item.iconName(), iconColor, iconSize, painter->device()->devicePixelRatioF()));
 
     QRect text = option.rect.adjusted(horizontalPadding + iconSize + gap, 0, -horizontalPadding, 0);
     QFont nameFont = option.font;

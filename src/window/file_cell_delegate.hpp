@@ -2,7 +2,7 @@
 
 #include <QStyledItemDelegate>
 
-#include "window/tinted_icon_cache.hpp"
+#include "window/tinted_symbol_cache.hpp"
 
 namespace quillmark {
 
@@ -24,7 +24,7 @@ private:
     void paintName(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     QString m_parentCaption;
-    mutable TintedIconCache m_icons;
+    mutable TintedSymbolCache m_icons;
 };
 
 } // namespace quillmark

@@ -101,7 +101,8 @@ void RowActionsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const auto button = buttonRect(option.rect, position);
         const QRect icon(button.center().x() - iconSize / 2 + 1, button.center().y() - iconSize / 2 + 1, iconSize,
                          iconSize);
-        painter->drawPixmap(icon, m_icons.pixmap(symbolOf(action, m_side), color, iconSize));
+        painter->drawPixmap(
+            icon, m_icons.pixmap(symbolOf(action, m_side), color, iconSize, painter->device()->devicePixelRatioF()));
     }
 }
 

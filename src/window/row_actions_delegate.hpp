@@ -6,7 +6,7 @@
 #include <QStyledItemDelegate>
 
 #include "storage/storage_item.hpp"
-#include "window/tinted_icon_cache.hpp"
+#include "window/tinted_symbol_cache.hpp"
 #include "workspace/pane_side.hpp"
 
 namespace quillmark {
@@ -58,7 +58,7 @@ private:
 
     PaneSide m_side;
     bool m_presignAvailable = false;
-    mutable TintedIconCache m_icons;
+    mutable TintedSymbolCache m_icons;
 };
 
 } // namespace quillmark
