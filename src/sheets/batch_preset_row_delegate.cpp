@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "sheets/batch_preset_list_model.hpp"
-#include "sheets/sheet_fonts.hpp"
+#include "window/ui_fonts.hpp"
 #include "window/ui_colors.hpp"
 #include "window/ui_text.hpp"
 
@@ -19,7 +19,7 @@ constexpr int rowGap = 8;
 
 QFont nameFont()
 {
-    return SheetFonts::weighted(SheetFonts::callout(), QFont::Medium);
+    return UiFonts::weighted(UiFonts::callout(), QFont::Medium);
 }
 
 } // namespace
@@ -42,7 +42,8 @@ QRect BatchPresetRowDelegate::buttonRect(const QStyleOptionViewItem& option, con
 
 QSize BatchPresetRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const int text = QFontMetrics(nameFont()).height() + lineSpacing + QFontMetrics(SheetFonts::caption2()).height();
+    const int text =
+        QFontMetrics(nameFont()).height() + lineSpacing + QFontMetrics(UiFonts::smallestCaption()).height();
     const int height = std::max(text, runButtonSize(option).height()) + 2 * verticalPadding;
     return withGap(QSize(option.rect.width(), height), index);
 }
@@ -55,7 +56,7 @@ void BatchPresetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     const int textRight = button.left() - 8;
 
     const auto name = nameFont();
-    const auto caption = SheetFonts::caption2();
+    const auto caption = UiFonts::smallestCaption();
     const int nameHeight = QFontMetrics(name).height();
     const int textHeight = nameHeight + lineSpacing + QFontMetrics(caption).height();
     const int top = row.center().y() - textHeight / 2;

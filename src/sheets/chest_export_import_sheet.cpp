@@ -15,7 +15,7 @@
 #include "sheets/batch_preset_row_delegate.hpp"
 #include "sheets/fitted_list_view.hpp"
 #include "sheets/prominent_button.hpp"
-#include "sheets/sheet_fonts.hpp"
+#include "window/ui_fonts.hpp"
 #include "sheets/sheet_layout.hpp"
 #include "sheets/symbol_label.hpp"
 #include "sheets/tinted_label.hpp"
@@ -48,12 +48,12 @@ ChestExportImportSheet::ChestExportImportSheet(const WorkspaceEnvironment& envir
 
     auto* header = new QHBoxLayout();
     header->setSpacing(6);
-    const int symbolSize = QFontMetrics(SheetFonts::title3()).height();
+    const int symbolSize = QFontMetrics(UiFonts::title3()).height();
     header->addWidget(new SymbolLabel(
         "lock.shield.fill", symbolSize, [](const QPalette& palette) { return palette.color(QPalette::WindowText); },
         content));
     auto* title = new QLabel(uiText("chest.title"), content);
-    title->setFont(SheetFonts::weighted(SheetFonts::title3(), QFont::DemiBold));
+    title->setFont(UiFonts::weighted(UiFonts::title3(), QFont::DemiBold));
     header->addWidget(title);
     header->addStretch(1);
     layout->addLayout(header);
@@ -65,7 +65,7 @@ ChestExportImportSheet::ChestExportImportSheet(const WorkspaceEnvironment& envir
     m_errorLine = new TintedLabel(TintedLabel::Tint::red, {}, content);
     for (auto* line : {m_statusLine, m_errorLine}) {
         line->setObjectName(line == m_statusLine ? QStringLiteral("statusLine") : QStringLiteral("errorLine"));
-        line->setFont(SheetFonts::callout());
+        line->setFont(UiFonts::callout());
         line->setWordWrap(true);
         line->setTextFormat(Qt::PlainText);
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -98,7 +98,7 @@ QWidget* ChestExportImportSheet::buildArchiveGroup()
                "`.quillmark` archive for team sharing or machine migration."),
         group);
     explanation->setTextFormat(Qt::MarkdownText);
-    explanation->setFont(SheetFonts::caption());
+    explanation->setFont(UiFonts::caption());
     explanation->setWordWrap(true);
     layout->addWidget(explanation);
 

@@ -1,4 +1,5 @@
 #include "sheets/folder_sync_sheet.hpp"
+#include "window/ui_fonts.hpp"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -37,7 +38,7 @@ constexpr int actionColumnWidth = 110; // between 95 and 115
 QLabel* captionLabel(const char* text, QWidget* parent)
 {
     auto* label = new QLabel(uiText(text), parent);
-    label->setFont(SheetStyle::caption());
+    label->setFont(UiFonts::caption());
     return label;
 }
 
@@ -77,7 +78,7 @@ void FolderSyncSheet::buildLayout()
     header->setSpacing(8);
     m_titleIcon = new QLabel(this);
     auto* title = new QLabel(uiText("sync.title"), this);
-    title->setFont(SheetStyle::title3());
+    title->setFont(UiFonts::title2(QFont::DemiBold));
     header->addWidget(m_titleIcon);
     header->addWidget(title);
     header->addStretch();
@@ -93,10 +94,10 @@ void FolderSyncSheet::buildLayout()
     column->addWidget(buildProgressArea());
 
     m_statusLine = new QLabel(this);
-    m_statusLine->setFont(SheetStyle::callout());
+    m_statusLine->setFont(UiFonts::callout());
     m_statusLine->setWordWrap(true);
     m_errorLine = new QLabel(this);
-    m_errorLine->setFont(SheetStyle::callout());
+    m_errorLine->setFont(UiFonts::callout());
     m_errorLine->setWordWrap(true);
     m_errorLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_statusLine);
@@ -130,7 +131,7 @@ QWidget* FolderSyncSheet::buildRouteBox()
         stack->setSpacing(2);
         caption = captionLabel(captionText, box);
         route = new ElidedLabel(Qt::ElideMiddle, box);
-        route->setFont(SheetStyle::monospaced(SheetStyle::callout()));
+        route->setFont(SheetStyle::monospaced(UiFonts::callout()));
         stack->addWidget(caption);
         stack->addWidget(route);
         return stack;
@@ -160,7 +161,7 @@ QWidget* FolderSyncSheet::buildSummaryArea()
     }
     pillRow->addStretch();
     m_transferTotal = new QLabel(m_summaryArea);
-    m_transferTotal->setFont(SheetStyle::caption());
+    m_transferTotal->setFont(UiFonts::caption());
     pillRow->addWidget(m_transferTotal);
     stack->addLayout(pillRow);
 

@@ -9,7 +9,7 @@
 
 #include "sheets/fitted_list_view.hpp"
 #include "sheets/maker_tools.hpp"
-#include "sheets/sheet_fonts.hpp"
+#include "window/ui_fonts.hpp"
 #include "sheets/sheet_layout.hpp"
 #include "sheets/tinted_label.hpp"
 #include "sheets/tool_list_model.hpp"
@@ -37,11 +37,11 @@ MoreToolsView::MoreToolsView(const WorkspaceEnvironment& environment, QWidget* p
     auto* titles = new QVBoxLayout();
     titles->setSpacing(3);
     auto* title = new QLabel(uiText("More Free Mac Tools by Larkspine"), content);
-    title->setFont(SheetFonts::weighted(SheetFonts::title3(), QFont::Bold));
+    title->setFont(UiFonts::weighted(UiFonts::title3(), QFont::Bold));
     auto* subtitle = new TintedLabel(
         TintedLabel::Tint::secondary,
         uiText("Fast, native, privacy-first macOS utilities built with the same craft as Quillmark."), content);
-    subtitle->setFont(SheetFonts::caption());
+    subtitle->setFont(UiFonts::caption());
     subtitle->setWordWrap(true);
     titles->addWidget(title);
     titles->addWidget(subtitle);

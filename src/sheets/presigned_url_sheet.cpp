@@ -1,4 +1,5 @@
 #include "sheets/presigned_url_sheet.hpp"
+#include "window/ui_fonts.hpp"
 
 #include <QAbstractTextDocumentLayout>
 #include <QButtonGroup>
@@ -57,9 +58,9 @@ void PresignedURLSheet::buildLayout()
     auto* lines = new QVBoxLayout();
     lines->setSpacing(2);
     auto* title = new QLabel(uiText("presign.title"), this);
-    title->setFont(SheetStyle::title3());
+    title->setFont(UiFonts::title2(QFont::DemiBold));
     m_pathLabel = new ElidedLabel(Qt::ElideMiddle, this);
-    m_pathLabel->setFont(SheetStyle::monospaced(SheetStyle::caption()));
+    m_pathLabel->setFont(SheetStyle::monospaced(UiFonts::caption()));
     m_pathLabel->setFullText(QString::fromStdString(m_item.path()));
     lines->addWidget(title);
     lines->addWidget(m_pathLabel);
@@ -110,7 +111,7 @@ QWidget* PresignedURLSheet::buildResultArea()
     m_linkText = new QPlainTextEdit(m_linkBox);
     m_linkText->setReadOnly(true);
     m_linkText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_linkText->setFont(SheetStyle::monospaced(SheetStyle::caption()));
+    m_linkText->setFont(SheetStyle::monospaced(UiFonts::caption()));
     // A link has no spaces: it wraps at any character, across the box's width.
     m_linkText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_linkText->setWordWrapMode(QTextOption::WrapAnywhere);
@@ -155,7 +156,7 @@ QWidget* PresignedURLSheet::buildBottomRow()
     notice->setSpacing(4);
     m_copiedIcon = new QLabel(m_copiedNotice);
     m_copiedLabel = new QLabel(uiText("presign.copied"), m_copiedNotice);
-    m_copiedLabel->setFont(SheetStyle::caption());
+    m_copiedLabel->setFont(UiFonts::caption());
     notice->addWidget(m_copiedIcon);
     notice->addWidget(m_copiedLabel);
     row->addWidget(m_copiedNotice);

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "sheets/prominent_button.hpp"
-#include "sheets/sheet_fonts.hpp"
+#include "window/ui_fonts.hpp"
 #include "sheets/symbol_label.hpp"
 #include "sheets/tinted_label.hpp"
 #include "window/ui_colors.hpp"
@@ -33,10 +33,10 @@ PrivacyPolicySheet::PrivacyPolicySheet(QWidget* parent) : QDialog(parent)
     auto* titleLayout = new QHBoxLayout(m_titleRow);
     titleLayout->setContentsMargins(0, 0, 0, 0);
     titleLayout->setSpacing(10);
-    titleLayout->addWidget(new SymbolLabel("lock.shield.fill", QFontMetrics(SheetFonts::title2()).height(),
-                                           &UiColors::accent, m_titleRow));
+    titleLayout->addWidget(
+        new SymbolLabel("lock.shield.fill", QFontMetrics(UiFonts::title2()).height(), &UiColors::accent, m_titleRow));
     auto* title = new QLabel(uiText("privacy.title"), m_titleRow);
-    title->setFont(SheetFonts::weighted(SheetFonts::title3(), QFont::Bold));
+    title->setFont(UiFonts::weighted(UiFonts::title3(), QFont::Bold));
     titleLayout->addWidget(title);
     titleLayout->addStretch(1);
     layout->addWidget(m_titleRow);
@@ -66,7 +66,7 @@ PrivacyPolicySheet::PrivacyPolicySheet(QWidget* parent) : QDialog(parent)
     };
     for (const auto& [key, tint] : texts) {
         auto* paragraph = new TintedLabel(tint, uiText(key), statement);
-        paragraph->setFont(SheetFonts::body());
+        paragraph->setFont(UiFonts::body());
         paragraph->setWordWrap(true);
         paragraph->setTextFormat(Qt::PlainText);
         paragraph->setAlignment(Qt::AlignLeft | Qt::AlignTop);

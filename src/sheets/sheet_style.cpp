@@ -8,18 +8,6 @@
 
 namespace quillmark {
 
-namespace {
-
-QFont scaled(double factor, QFont::Weight weight = QFont::Normal)
-{
-    auto font = QApplication::font();
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setWeight(weight);
-    return font;
-}
-
-} // namespace
-
 QVBoxLayout* SheetStyle::sheetColumn(QWidget* sheet, int width)
 {
     sheet->setFixedWidth(width);
@@ -27,26 +15,6 @@ QVBoxLayout* SheetStyle::sheetColumn(QWidget* sheet, int width)
     column->setSpacing(14);
     column->setContentsMargins(20, 20, 20, 20);
     return column;
-}
-
-QFont SheetStyle::title()
-{
-    return scaled(1.6, QFont::DemiBold);
-}
-
-QFont SheetStyle::title3()
-{
-    return scaled(1.4, QFont::DemiBold);
-}
-
-QFont SheetStyle::callout()
-{
-    return scaled(0.95);
-}
-
-QFont SheetStyle::caption()
-{
-    return scaled(0.85);
 }
 
 QFont SheetStyle::monospaced(const QFont& sized)

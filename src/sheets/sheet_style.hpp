@@ -8,17 +8,12 @@ class QWidget;
 
 namespace quillmark {
 
-// How the sheets look alike: their column, the text styles they name (title,
-// caption, callout; made from the application's font so that they follow the
-// user's font size) and their coloured texts.
+// How the sheets look alike: their column, a fixed-width text and their
+// coloured texts. The text styles are UiFonts'.
 class SheetStyle {
 public:
     // A sheet's one column at its fixed width: 20 points of padding, its parts 14 apart.
     static QVBoxLayout* sheetColumn(QWidget* sheet, int width);
-    static QFont title();
-    static QFont title3();
-    static QFont callout();
-    static QFont caption();
     // The system's fixed-width font at the size of the given one.
     static QFont monospaced(const QFont& sized);
     // Colours a label's text (and a check box's or button's) in every state.

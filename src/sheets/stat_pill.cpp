@@ -1,4 +1,5 @@
 #include "sheets/stat_pill.hpp"
+#include "window/ui_fonts.hpp"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -21,7 +22,7 @@ constexpr double fillOpacity = 0.12;
 StatPill::StatPill(QString title, QColor color, QWidget* parent)
     : QWidget(parent), m_title(std::move(title)), m_color(std::move(color))
 {
-    setFont(SheetStyle::caption());
+    setFont(UiFonts::caption());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text());
 }

@@ -1,4 +1,5 @@
 #include "sheets/sync_plan_model.hpp"
+#include "window/ui_fonts.hpp"
 
 #include <QFont>
 
@@ -78,7 +79,7 @@ QVariant SyncPlanModel::data(const QModelIndex& index, int role) const
         }
         break;
     case Qt::FontRole: {
-        auto font = SheetStyle::caption();
+        auto font = UiFonts::caption();
         if (column == actionColumn) {
             font.setWeight(QFont::DemiBold);
         } else if (column == relativePathColumn) {

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "sheets/sheet_fonts.hpp"
+#include "window/ui_fonts.hpp"
 #include "sheets/tool_list_model.hpp"
 #include "window/symbol_icons.hpp"
 #include "window/ui_colors.hpp"
@@ -43,7 +43,7 @@ ToolRowDelegate::ToolRowDelegate(QObject* parent) : RowButtonDelegate(rowGap, pa
 QFont ToolRowDelegate::buttonFont(const QStyleOptionViewItem&) const
 {
     // The small control size.
-    return SheetFonts::caption();
+    return UiFonts::caption();
 }
 
 int ToolRowDelegate::textWidth(int cardWidth, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -54,7 +54,7 @@ int ToolRowDelegate::textWidth(int cardWidth, const QStyleOptionViewItem& option
 
 int ToolRowDelegate::taglineHeight(int width, const QModelIndex& index) const
 {
-    const QFontMetrics metrics(SheetFonts::caption());
+    const QFontMetrics metrics(UiFonts::caption());
     return metrics
         .boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, index.data(ToolListModel::taglineRole).toString())
         .height();
@@ -69,7 +69,7 @@ QRect ToolRowDelegate::buttonRect(const QStyleOptionViewItem& option, const QMod
 QSize ToolRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const int width = rowWidthOf(option);
-    const int text = QFontMetrics(SheetFonts::headline()).height() + lineSpacing +
+    const int text = QFontMetrics(UiFonts::headline()).height() + lineSpacing +
                      taglineHeight(textWidth(width, option, index), index);
     const int button = buttonSize(index.data(buttonTextRole).toString(), option).height();
     const int height = std::max({badgeSize, text, button}) + 2 * cardPadding;
@@ -93,7 +93,7 @@ void ToolRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     QPainterPath badgePath;
     badgePath.addRoundedRect(QRectF(badge), cornerRadius, cornerRadius);
     painter->fillPath(badgePath, wash);
-    const int symbolSize = QFontMetrics(SheetFonts::title3()).height();
+    const int symbolSize = QFontMetrics(UiFonts::title3()).height();
     const auto symbol =
         SymbolIcons::tinted(index.data(ToolListModel::iconRole).toString().toStdString(), tint, symbolSize);
     symbol.paint(painter, QRect(badge.center().x() - symbolSize / 2 + 1, badge.center().y() - symbolSize / 2 + 1,
@@ -101,14 +101,14 @@ void ToolRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
     const int left = badge.right() + 1 + spacing;
     const int width = textWidth(card.width(), option, index);
-    const auto name = SheetFonts::headline();
+    const auto name = UiFonts::headline();
     const int nameHeight = QFontMetrics(name).height();
     const int tagline = taglineHeight(width, index);
     const int top = card.center().y() - (nameHeight + lineSpacing + tagline) / 2;
     painter->setFont(name);
     painter->setPen(option.palette.color(QPalette::Text));
     painter->drawText(QRect(left, top, width, nameHeight), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
-    painter->setFont(SheetFonts::caption());
+    painter->setFont(UiFonts::caption());
     painter->setPen(UiColors::secondaryText(option.palette));
     painter->drawText(QRect(left, top + nameHeight + lineSpacing, width, tagline), Qt::AlignLeft | Qt::TextWordWrap,
                       index.data(ToolListModel::taglineRole).toString());

@@ -14,13 +14,41 @@ constexpr qreal smallestPointSize = 7.0;
 QFont scaled(qreal factor, QFont::Weight weight)
 {
     QFont font = QApplication::font();
-    const qreal base = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
-    font.setPointSizeF(std::max(smallestPointSize, base * factor));
+    if (font.pointSizeF() > 0) {
+        font.setPointSizeF(std::max(smallestPointSize, font.pointSizeF() * factor));
+    } else {
+        font.setPixelSize(std::max(9, qRound(font.pixelSize() * factor)));
+    }
     font.setWeight(weight);
     return font;
 }
 
 } // namespace
+
+QFont UiFonts::title(QFont::Weight weight)
+{
+    return scaled(1.6, weight);
+}
+
+QFont UiFonts::title2(QFont::Weight weight)
+{
+    return scaled(1.4, weight);
+}
+
+QFont UiFonts::title3(QFont::Weight weight)
+{
+    return scaled(1.2, weight);
+}
+
+QFont UiFonts::headline()
+{
+    return scaled(1.0, QFont::DemiBold);
+}
+
+QFont UiFonts::body(QFont::Weight weight)
+{
+    return scaled(1.0, weight);
+}
 
 QFont UiFonts::callout(QFont::Weight weight)
 {
@@ -32,9 +60,15 @@ QFont UiFonts::caption(QFont::Weight weight)
     return scaled(0.85, weight);
 }
 
-QFont UiFonts::smallestCaption()
+QFont UiFonts::smallestCaption(QFont::Weight weight)
 {
-    return scaled(0.8, QFont::Normal);
+    return scaled(0.8, weight);
+}
+
+QFont UiFonts::weighted(QFont font, QFont::Weight weight)
+{
+    font.setWeight(weight);
+    return font;
 }
 
 } // namespace quillmark
