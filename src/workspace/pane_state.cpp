@@ -53,16 +53,13 @@ std::optional<std::size_t> PaneState::displayRowOf(const std::string& id) const
     if (m_parentRow && m_parentRow->id() == id) {
         return 0;
     }
-    // Walk the listing in memory order, then the display order's indices:
-    // far fewer cache misses than visiting the items in display order.
-    const auto& items = m_listing.items;
-    const auto found =
-        std::find_if(items.begin(), items.end(), [&](const StorageItem& item) { return item.id() == id; });
-    if (found == items.end()) {
+    // Find the item by its id's hash, then its place among the display
+    // order's indices: two scans of small values lying side by side.
+    const auto index = m_listing.indexOf(id);
+    if (!index) {
         return std::nullopt;
     }
-    const auto index = static_cast<std::size_t>(found - items.begin());
-    const auto shown = std::find(m_displayIndices.begin(), m_displayIndices.end(), index);
+    const auto shown = std::find(m_displayIndices.begin(), m_displayIndices.end(), *index);
     if (shown == m_displayIndices.end()) {
         return std::nullopt;
     }

@@ -1,6 +1,8 @@
 #include "workspace/prepared_listing.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 
 #include "workspace/natural_name_collator.hpp"
 
@@ -13,6 +15,11 @@ QString qString(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+std::uint32_t idHash(const std::string& id)
+{
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(id));
+}
+
 } // namespace
 
 PreparedListing PreparedListing::prepare(std::vector<StorageItem> items, std::string filterText,
@@ -22,10 +29,12 @@ PreparedListing PreparedListing::prepare(std::vector<StorageItem> items, std::st
     listing.items = std::move(items);
     listing.lowercasedNames.reserve(listing.items.size());
     listing.nameSortKeys.reserve(listing.items.size());
+    listing.idHashes.reserve(listing.items.size());
     for (const auto& item : listing.items) {
         const auto name = qString(item.name());
         listing.lowercasedNames.push_back(name.toLower());
         listing.nameSortKeys.push_back(NaturalNameCollator::sortKey(name));
+        listing.idHashes.push_back(idHash(item.id()));
     }
     listing.displayIndices = listing.orderedIndices(filterText, sortOrder);
     listing.filterText = std::move(filterText);
@@ -79,6 +88,19 @@ std::vector<std::size_t> PreparedListing::orderedIndices(const std::string& filt
         return nameSortKeys[a].compare(nameSortKeys[b]) < 0;
     });
     return indices;
+}
+
+std::optional<std::size_t> PreparedListing::indexOf(const std::string& id) const
+{
+    const auto hash = idHash(id);
+    for (auto found = std::find(idHashes.begin(), idHashes.end(), hash); found != idHashes.end();
+         found = std::find(found + 1, idHashes.end(), hash)) {
+        const auto index = static_cast<std::size_t>(found - idHashes.begin());
+        if (items[index].id() == id) {
+            return index;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace quillmark

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@ struct PreparedListing {
     std::vector<StorageItem> items;
     std::vector<QString> lowercasedNames;
     std::vector<QCollatorSortKey> nameSortKeys;
+    // A short hash of each item's id, side by side in memory: finding an id
+    // scans these instead of visiting every item's own id on the heap.
+    std::vector<std::uint32_t> idHashes;
     // The filter and sort that displayIndices were ordered under.
     std::string filterText;
     std::vector<SortComparator> sortOrder;
@@ -34,6 +39,9 @@ struct PreparedListing {
     // filter, in listing order, then ordered by the comparators: folders
     // first under a leading name comparator, ties broken by name.
     std::vector<std::size_t> orderedIndices(const std::string& filter, const std::vector<SortComparator>& order) const;
+
+    // The index into items of the first item with this id, if there is one.
+    std::optional<std::size_t> indexOf(const std::string& id) const;
 };
 
 } // namespace quillmark

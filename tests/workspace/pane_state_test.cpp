@@ -124,6 +124,23 @@ TEST(PaneState, APreparedListingKeepsItsOrderOnlyUnderTheFilterAndSortItWasMadeF
     EXPECT_EQ(names(pane), (std::vector<std::string>{"b", "a"}));
 }
 
+TEST(PaneState, DisplayRowOfAnIdFollowsTheParentRowTheSortAndTheFilter)
+{
+    PaneState pane(PaneSide::left, std::nullopt);
+    pane.setCurrentPath("/docs/");
+    pane.setItems({entry("b.txt"), entry("c.txt"), entry("a.txt"), entry("notes", true)});
+    EXPECT_EQ(pane.displayRowOf(pane.displayItemAt(0).id()), 0u); // the ".." row
+    EXPECT_EQ(pane.displayRowOf("/notes/"), 1u);
+    EXPECT_EQ(pane.displayRowOf("/a.txt"), 2u);
+    EXPECT_EQ(pane.displayRowOf("/c.txt"), 4u);
+    EXPECT_FALSE(pane.displayRowOf("/nowhere"));
+    EXPECT_FALSE(pane.displayRowOf(""));
+    // A row the filter hides has no display row, though the listing holds it.
+    pane.setFilterText("b");
+    EXPECT_EQ(pane.displayRowOf("/b.txt"), 1u);
+    EXPECT_FALSE(pane.displayRowOf("/c.txt"));
+}
+
 TEST(PaneState, FilterIsTrimmedAndCaseInsensitive)
 {
     PaneState pane(PaneSide::left, std::nullopt);
