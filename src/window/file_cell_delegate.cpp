@@ -42,14 +42,12 @@ FileCellDelegate::FileCellDelegate(QObject* parent)
 
 void FileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    // The style paints the row's background and selection; the content is ours.
-    QStyleOptionViewItem background = option;
-    initStyleOption(&background, index);
-    background.text.clear();
-    background.icon = QIcon();
+    // The style paints the row's background and selection; the content is
+    // ours. The panel alone needs none of the item's roles, so painting a
+    // row asks the model for nothing but the text drawn.
     const auto* widget = option.widget;
     auto* style = widget != nullptr ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
 
     if (index.column() == FileTableModel::nameColumn) {
         paintName(painter, option, index);
