@@ -290,7 +290,10 @@ void DualPaneWorkspaceView::setPresignTarget(std::optional<PresignRequest> targe
 
 void DualPaneWorkspaceView::setActiveTargetSideForSidebar(PaneSide side)
 {
-    m_activeTargetSideForSidebar = side;
+    if (m_activeTargetSideForSidebar != side) {
+        m_activeTargetSideForSidebar = side;
+        emit activeTargetSideForSidebarChanged();
+    }
 }
 
 bool DualPaneWorkspaceView::wantsSheet(Sheet sheet) const

@@ -97,6 +97,7 @@ signals:
     // The window was shown for the first time: the application's launch task starts.
     void firstShown();
     void presentedSheetChanged();
+    void activeTargetSideForSidebarChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

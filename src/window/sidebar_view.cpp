@@ -122,8 +122,11 @@ QWidget* SidebarView::makeOpenInControl(QWidget* parent)
         m_openIn->addButton(segment, static_cast<int>(side));
         row->addWidget(segment, 1);
     }
-    connect(m_openIn, &QButtonGroup::idClicked, this, [this](int side) {
-        m_window.setActiveTargetSideForSidebar(static_cast<PaneSide>(side));
+    connect(m_openIn, &QButtonGroup::idClicked, this,
+            [this](int side) { m_window.setActiveTargetSideForSidebar(static_cast<PaneSide>(side)); });
+    // The control shows the window's choice, whoever made it.
+    connect(&m_window, &DualPaneWorkspaceView::activeTargetSideForSidebarChanged, this, [this] {
+        m_openIn->button(static_cast<int>(m_window.activeTargetSideForSidebar()))->setChecked(true);
         updateColors();
     });
     return control;

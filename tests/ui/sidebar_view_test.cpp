@@ -151,6 +151,11 @@ TEST_F(SidebarViewTest, AClickAnywhereOnARowOpensItInTheChosenPane)
     EXPECT_EQ(shownIn(PaneSide::left), bookmarkAt(2).id);
     EXPECT_TRUE(list()->selectionModel() == nullptr || list()->selectionModel()->selectedIndexes().isEmpty());
     waitForPanes();
+
+    // The control follows the window's choice however it is made.
+    window().setActiveTargetSideForSidebar(PaneSide::left);
+    EXPECT_TRUE(sidebar().openInButton(PaneSide::left)->isChecked());
+    EXPECT_FALSE(sidebar().openInButton(PaneSide::right)->isChecked());
 }
 
 TEST_F(SidebarViewTest, TheContextMenuOpensEditsAndDeletesWithoutAsking)
