@@ -98,11 +98,13 @@ QCoro::Task<FolderSyncEngine::DiffSummary> AppState::computeSyncDiff(bool mirror
     }
 
     // Large folders are compared off the GUI thread.
+    const bool compareETags = FolderSyncEngine::etagsComparable(folders.sourceBookmark.storageProtocol,
+                                                                folders.targetBookmark.storageProtocol);
     auto compare = [sourceItems = std::move(sourceItems), sourcePath = folders.sourcePath,
-                    targetItems = std::move(targetItems), targetPath = folders.targetPath,
-                    mirrorDeleteExtras]() mutable {
+                    targetItems = std::move(targetItems), targetPath = folders.targetPath, mirrorDeleteExtras,
+                    compareETags]() mutable {
         return FolderSyncEngine::computeDiff(std::move(sourceItems), sourcePath, std::move(targetItems), targetPath,
-                                             mirrorDeleteExtras);
+                                             mirrorDeleteExtras, compareETags);
     };
     auto summary = co_await runInBackground(m_transferPool, std::move(compare));
     if (!self) {
