@@ -141,7 +141,7 @@ QCoro::Task<std::int64_t> AppState::executeSyncDiff(FolderSyncEngine::DiffSummar
             FileCopy copy{.from = sourceClient,
                           .source = *entry.sourceItem(),
                           .to = targetClient,
-                          .targetPath = folderJoin(folder, entry.relativePath()),
+                          .targetPath = entryPathIn(folder, entry.relativePath()),
                           .memory = m_memorySource,
                           .stop = stop};
             co_await runInBackground(m_transferPool, std::move(copy));
@@ -195,7 +195,7 @@ QCoro::Task<std::int64_t> AppState::executeBatchPreset(BatchTransferPreset prese
             FileCopy copy{.from = sourceClient,
                           .source = file,
                           .to = targetClient,
-                          .targetPath = folderJoin(preset.targetPath, file.name()),
+                          .targetPath = entryPathIn(preset.targetPath, file.name()),
                           .memory = m_memorySource,
                           .stop = stop};
             co_await runInBackground(m_transferPool, std::move(copy));

@@ -150,7 +150,8 @@ std::optional<std::string_view> FolderSyncEngine::normalizeETag(const std::optio
 
 bool FolderSyncEngine::etagsComparable(StorageProtocol source, StorageProtocol target)
 {
-    return source.isS3Compatible() && target.isS3Compatible();
+    const bool bothDemo = source == StorageProtocol::demoSandbox && target == StorageProtocol::demoSandbox;
+    return (source.isS3Compatible() && target.isS3Compatible()) || bothDemo;
 }
 
 FolderSyncEngine::DiffSummary FolderSyncEngine::computeDiff(std::vector<StorageItem> sourceItems,

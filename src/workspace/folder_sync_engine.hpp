@@ -55,9 +55,10 @@ public:
                                    std::vector<StorageItem> targetItems, const std::string& targetRootPath,
                                    bool mirrorDeleteExtras, bool compareETags = true);
     // Whether the ETags of two stores say the same of the same bytes: only
-    // S3-compatible stores derive them alike. Every server makes its own
-    // (Apache WebDAV from inode, size and time), so the tags of two different
-    // kinds never match, even for identical files.
+    // S3-compatible stores derive them alike, and the demo sandbox its own
+    // from the content. Every other server makes its own (Apache WebDAV from
+    // inode, size and time), so such tags never match, even for identical
+    // files.
     static bool etagsComparable(StorageProtocol source, StorageProtocol target);
 
 private:
