@@ -147,6 +147,13 @@ TEST_F(AppStateS3, CopiesFromAHostileWebDAVListingLandInsideTheTargetFolder)
         stored.push_back(item.name());
     }
     EXPECT_EQ(stored, (std::vector<std::string>{" lead and trail ", "escape.txt"}));
+
+    // Whatever a client lists, a name that is no single path component starts no copy.
+    const auto rows = state->transfers().size();
+    state->transferItem(StorageItem(std::nullopt, "../../outside.txt", "/dav/escape.txt", false, false, 7, std::nullopt,
+                                    std::nullopt, std::nullopt),
+                        PaneSide::right, PaneSide::left);
+    EXPECT_EQ(state->transfers().size(), rows);
 }
 
 TEST_F(AppStateS3, CopiesGoBetweenTheServerAndTheDemoSandboxBothWays)
