@@ -29,6 +29,7 @@
 #include "storage/demo_sandbox_data.hpp"
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/local_file_provider.hpp"
+#include "support/child_checks.hpp"
 #include "support/gated_client.hpp"
 #include "support/private_secret_service.hpp"
 #include "support/qt/temporary_settings.hpp"
@@ -263,12 +264,7 @@ TEST_F(ChestSheet, ALockedKeyringFailsTheExportAndWritesNoFile)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto exportFromALockedKeyring = [this] {
-        std::string failures;
-        auto check = [&](bool holds, const char* what) {
-            if (!holds) {
-                failures += std::string(what) + "\n";
-            }
-        };
+        test::ChildChecks checks;
         const test::PrivateSecretService secretService;
         if (!secretService.started()) {
             std::fputs("no private Secret Service\n", stderr);
@@ -284,13 +280,13 @@ TEST_F(ChestSheet, ALockedKeyringFailsTheExportAndWritesNoFile)
             machine.dialogs.answerSave(file);
             click(sheet->exportButton());
             const auto error = errorOf(*sheet);
-            check(error && error->starts_with("Keychain operation failed (OSStatus "), "the keychain error shows");
-            check(statusOf(*sheet) == std::nullopt, "no success line");
-            check(!fs::exists(file) && entriesOf(folder.path()).empty(), "no file is written");
+            checks.check(error && error->starts_with("Keychain operation failed (OSStatus "),
+                         "the keychain error shows");
+            checks.check(statusOf(*sheet) == std::nullopt, "no success line");
+            checks.check(!fs::exists(file) && entriesOf(folder.path()).empty(), "no file is written");
             test::grabInBothPalettes(sheet, "chest-sheet-keyring-locked");
         }
-        std::fputs(failures.c_str(), stderr);
-        return failures.empty() ? 0 : 1;
+        return checks.exitCode();
     };
     EXPECT_EXIT(std::exit(exportFromALockedKeyring()), ::testing::ExitedWithCode(0), "");
 }

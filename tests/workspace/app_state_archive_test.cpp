@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "support/child_checks.hpp"
 #include "support/private_secret_service.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/services.hpp"
@@ -96,12 +97,7 @@ enum class Keyring { stopped, locked };
 
 int archiveWithAnUnreadableKeyring(Keyring keyring)
 {
-    std::string failures;
-    auto check = [&](bool holds, const char* what) {
-        if (!holds) {
-            failures += std::string(what) + "\n";
-        }
-    };
+    test::ChildChecks checks;
     const auto failsWithTheKeychainError = [](const auto& operation) {
         try {
             operation();
@@ -128,24 +124,23 @@ int archiveWithAnUnreadableKeyring(Keyring keyring)
         const auto withSecret = s3Bookmark("with");
         if (keyring == Keyring::locked) {
             state.saveBookmark(withSecret, std::string("s3cr3t"));
-            check(ChestCryptoEngine::decrypt(state.exportEncryptedChest("pass"), "pass").secretsByBookmarkID.size() ==
-                      1,
-                  "an unlocked keyring exports the secret");
+            checks.check(
+                ChestCryptoEngine::decrypt(state.exportEncryptedChest("pass"), "pass").secretsByBookmarkID.size() == 1,
+                "an unlocked keyring exports the secret");
             secretService->lockLoginKeyring();
         } else {
             state.saveBookmark(withSecret, std::nullopt);
         }
         // No archive that passes for whole while it lacks a secret.
-        check(failsWithTheKeychainError([&] { state.exportEncryptedChest("pass"); }),
-              "the export fails with the keychain error");
+        checks.check(failsWithTheKeychainError([&] { state.exportEncryptedChest("pass"); }),
+                     "the export fails with the keychain error");
 
         const auto archive = ChestCryptoEngine::encrypt(
             ChestCryptoEngine::ChestPayload{Date::now(), {withSecret}, {{withSecret.id.uuidString(), "n3w"}}}, "pass");
-        check(failsWithTheKeychainError([&] { state.importEncryptedChest(archive, "pass"); }),
-              "the import fails with the keychain error");
+        checks.check(failsWithTheKeychainError([&] { state.importEncryptedChest(archive, "pass"); }),
+                     "the import fails with the keychain error");
     }
-    std::fputs(failures.c_str(), stderr);
-    return failures.empty() ? 0 : 1;
+    return checks.exitCode();
 }
 
 TEST(AppStateArchiveWithAStoppedSecretService, ExportAndImportFailWithTheKeychainError)
