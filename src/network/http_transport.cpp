@@ -122,15 +122,19 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
         }
     } else {
         auto& body = exchange.response.body;
-        // Grown at most to twice what has arrived, and to the announced
-        // length when it is near, so an honest large body ends in one
-        // buffer of its own size.
+        // Doubled as the body arrives, and taken to the announced length once
+        // a quarter of it has come: a peer gets at most four times what it
+        // sent, and an honest large body ends in one buffer of its own size
+        // with no copy larger than half of it.
         if (body.size() + length > body.capacity()) {
             const auto needed = body.size() + length;
-            const auto doubled = std::max(needed, 2 * body.capacity());
+            auto target = std::max(needed, 2 * body.capacity());
             const auto announced = static_cast<std::size_t>(
                 std::min<std::uint64_t>(exchange.expectedBodyLength, std::numeric_limits<std::size_t>::max()));
-            body.reserve(announced >= needed ? std::min(announced, doubled) : doubled);
+            if (announced >= needed && target >= announced / 2) {
+                target = announced;
+            }
+            body.reserve(target);
         }
         body.insert(body.end(), reinterpret_cast<const std::uint8_t*>(data),
                     reinterpret_cast<const std::uint8_t*>(data) + length);

@@ -257,7 +257,11 @@ TEST(HttpTransport, AnAnnouncedLengthReservesOnlyAModestBuffer)
         request.url = server.url("/feed");
         const auto answer = HttpTransport::perform(request, {});
         EXPECT_EQ(answer.body.size(), bodySize) << what;
-        EXPECT_LE(answer.body.capacity(), std::max<std::size_t>(2 * bodySize, 2'000'000)) << what;
+        EXPECT_LE(answer.body.capacity(), std::max<std::size_t>(bodySize, 2'000'000)) << what;
+        if (bodySize > 0) {
+            // An honest body ends in one buffer of its own size.
+            EXPECT_EQ(answer.body.capacity(), bodySize) << what;
+        }
     }
 
     // 20 GB announced, 45 bytes sent: the short body is a transport error, and
