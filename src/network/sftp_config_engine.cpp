@@ -369,6 +369,11 @@ std::vector<SFTPConfigEngine::SSHHostEntry> SFTPConfigEngine::parse(std::string_
         }
         auto words = splitWords(pair->second);
         if (!words) {
+            // An unreadable Host or Match line still ends the block above it;
+            // the block it opens applies to no host.
+            if (keyword == "host" || keyword == "match") {
+                lines.push_back({std::move(keyword), {}});
+            }
             continue;
         }
         if (keyword == "host") {

@@ -282,8 +282,8 @@ TEST(SFTPConfigEngineTest, LinesSshRefusesAreSkipped)
          "Host a\nHostName \"q.example.com\" evil.example.com\n",
          {entry("a", "a")}},
         {"a Host line with a quote left open names no alias, and its lines go nowhere",
-         "Host a\nUser u\nHost \"b c\nUser x\n",
-         {entry("a", "a", "u")}},
+         "Host a\nHost \"b c\nUser x\nMatch host \"a\nPort 2\n",
+         {entry("a", "a")}},
         {"an empty value is no value", "Host a\nHostName=\nUser \"\"\nUser u\n", {entry("a", "a", "u")}},
     };
     const test::TemporaryFolder folder;
