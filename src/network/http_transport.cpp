@@ -49,7 +49,14 @@ struct Exchange {
     std::optional<std::uint64_t> announcedLength;
     std::uint64_t receivedLength = 0;
     std::optional<StorageClientError> refusal;
+    // The Content-Length of the current response, for sizing its body.
+    std::uint64_t expectedBodyLength = 0;
 };
+
+// What a body buffer takes before any of its bytes have come: the announced
+// length is the peer's word only, and "Content-Length: 20000000000" with a
+// 45-byte body must not claim 20 GB.
+constexpr std::size_t initialBodyReserve = std::size_t{1} << 20;
 
 std::int64_t signedLength(std::uint64_t length)
 {
@@ -115,6 +122,20 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
         }
     } else {
         auto& body = exchange.response.body;
+        // Doubled as the body arrives, and taken to the announced length once
+        // a quarter of it has come: a peer gets at most four times what it
+        // sent, and an honest large body ends in one buffer of its own size
+        // with no copy larger than half of it.
+        if (body.size() + length > body.capacity()) {
+            const auto needed = body.size() + length;
+            auto target = std::max(needed, 2 * body.capacity());
+            const auto announced = static_cast<std::size_t>(
+                std::min<std::uint64_t>(exchange.expectedBodyLength, std::numeric_limits<std::size_t>::max()));
+            if (announced >= needed && target >= announced / 2) {
+                target = announced;
+            }
+            body.reserve(target);
+        }
         body.insert(body.end(), reinterpret_cast<const std::uint8_t*>(data),
                     reinterpret_cast<const std::uint8_t*>(data) + length);
     }
@@ -128,6 +149,7 @@ std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* us
     if (line.starts_with("HTTP/")) {
         exchange.response.headers.clear(); // a new response begins (after an interim one)
         exchange.announcedLength.reset();
+        exchange.expectedBodyLength = 0;
         return line.size();
     }
     const auto colon = line.find(':');
@@ -144,14 +166,13 @@ std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* us
             return 0; // makes libcurl abort the transfer
         }
     }
-    // Knowing the size up front keeps a large download to one allocation.
     if (name == "content-length" && !exchange.request->onBodyChunk) {
-        try {
-            const auto length = std::stoull(value);
-            if (length > exchange.response.body.capacity() && length < (std::uint64_t{1} << 40)) {
-                exchange.response.body.reserve(static_cast<std::size_t>(length));
+        if (const auto length = parsedLength(value)) {
+            exchange.expectedBodyLength = *length;
+            const auto upFront = static_cast<std::size_t>(std::min<std::uint64_t>(*length, initialBodyReserve));
+            if (upFront > exchange.response.body.capacity()) {
+                exchange.response.body.reserve(upFront);
             }
-        } catch (const std::exception&) {
         }
     }
     exchange.response.headers.emplace_back(std::move(name), std::move(value));

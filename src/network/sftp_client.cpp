@@ -26,8 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* timedOutText = "Connection timed out";
 constexpr const char* handshakeFileName = "SSH-HANDSHAKE-VERIFIED.txt";
-// Stands in for the banner's size when the server sent nothing readable.
-constexpr std::string_view bannerPlaceholder = "SSH-2.0";
 
 std::string errorText(int error)
 {
@@ -282,7 +280,10 @@ std::vector<StorageItem> SFTPClient::listDirectory(const std::string&, std::stop
             "Unable to reach SFTP host " + storedAddress() + " (" + probe.banner.value_or("unreachable") +
             "). Verify host/port or switch to an S3/R2/B2/WebDAV/Demo Sandbox bookmark.");
     }
-    const auto size = probe.banner ? probe.banner->size() : bannerPlaceholder.size();
+    // The listed size is what a download of the file gives, so a sync does
+    // not copy it again for ever. A download probes anew: only a latency of
+    // another number of digits changes the size.
+    const auto size = diagnosticsText(probe).size();
     return {StorageItem(std::nullopt, handshakeFileName, std::string("/") + handshakeFileName, false, false,
                         static_cast<std::int64_t>(size), Date::now(), probe.banner, std::nullopt)};
 }

@@ -23,36 +23,21 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Length of the line break at offset (LF, VT, FF, CR, NEL, LS, PS), or 0.
-std::size_t lineBreakLength(std::string_view text, std::size_t offset)
-{
-    const auto rest = text.substr(offset);
-    if (rest[0] >= '\n' && rest[0] <= '\r') {
-        return 1;
-    }
-    if (rest.starts_with("\xC2\x85")) {
-        return 2;
-    }
-    if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) {
-        return 3;
-    }
-    return 0;
-}
-
+// The lines as ssh reads them: split at LF only, each without the white
+// space (CR and FF included) that ssh strips from its end. A CR elsewhere is
+// no line break: "Host x\rHostName evil.example" is one Host line.
 std::vector<std::string_view> splitLines(std::string_view text)
 {
     std::vector<std::string_view> lines;
-    std::size_t lineStart = 0;
-    for (std::size_t offset = 0; offset < text.size();) {
-        if (const auto length = lineBreakLength(text, offset); length > 0) {
-            lines.push_back(text.substr(lineStart, offset - lineStart));
-            offset += length;
-            lineStart = offset;
-        } else {
-            ++offset;
+    for (std::size_t start = 0; start <= text.size();) {
+        const auto end = std::min(text.find('\n', start), text.size());
+        auto line = text.substr(start, end - start);
+        while (!line.empty() && std::string_view(" \t\r\f").find(line.back()) != std::string_view::npos) {
+            line.remove_suffix(1);
         }
+        lines.push_back(line);
+        start = end + 1;
     }
-    lines.push_back(text.substr(lineStart));
     return lines;
 }
 
@@ -69,12 +54,7 @@ std::optional<std::int64_t> portNumber(std::string_view value)
     return number;
 }
 
-bool isPattern(std::string_view alias)
-{
-    return alias.find_first_of("*?") != std::string_view::npos || alias.starts_with('!');
-}
-
-// ssh's host patterns: "*" any run of characters, "?" any one.
+// ssh's host patterns: "*" any run of characters, "?" any one; case matters.
 bool matchesPattern(std::string_view text, std::string_view pattern)
 {
     std::size_t t = 0;
@@ -101,112 +81,216 @@ bool matchesPattern(std::string_view text, std::string_view pattern)
     return p == pattern.size();
 }
 
-// The line without its comment: as ssh reads it, "#" begins one only where a
-// word could begin (at the start or after white space), outside quotes.
-std::string_view withoutComment(std::string_view line)
+// A comma-separated list of patterns, each may be negated with "!", against
+// a host name, ignoring case: -1 when a negated pattern matches, 1 when only
+// plain ones do, 0 when none does (ssh's match_hostname).
+int matchPatternList(std::string_view host, std::string_view patterns)
 {
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"') {
-            quoted = !quoted;
-        } else if (line[i] == '#' && !quoted && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) {
-            return line.substr(0, i);
+    const auto name = AsciiText::lowerCased(host);
+    int result = 0;
+    for (std::size_t start = 0; start <= patterns.size();) {
+        const auto end = std::min(patterns.find(',', start), patterns.size());
+        auto pattern = patterns.substr(start, end - start);
+        start = end + 1;
+        const bool negated = pattern.starts_with('!');
+        if (negated) {
+            pattern.remove_prefix(1);
+        }
+        if (matchesPattern(name, AsciiText::lowerCased(pattern))) {
+            if (negated) {
+                return -1;
+            }
+            result = 1;
         }
     }
-    return line;
+    return result;
 }
 
-// The words of a value as ssh splits them: at spaces and tabs outside double
-// quotes, the quotes removed ("a b" is one word, "a"b is ab). Nothing when a
-// quote is left open, which ssh refuses.
+// The words of a value as ssh splits them: at spaces and tabs outside
+// quotes, double and single quotes removed ("a b" is one word, "a"b is ab),
+// a backslash escaping a quote, a backslash or (unquoted) a space, and "#"
+// at the start of a word ending the line. Nothing when a quote is left open,
+// which ssh refuses.
 std::optional<std::vector<std::string>> splitWords(std::string_view value)
 {
     std::vector<std::string> words;
-    std::string word;
-    bool inWord = false;
-    bool quoted = false;
-    for (const char c : value) {
-        if (c == '"') {
-            quoted = !quoted;
-            inWord = true;
-        } else if (!quoted && (c == ' ' || c == '\t')) {
-            if (inWord) {
-                words.push_back(std::move(word));
-                word.clear();
-                inWord = false;
-            }
-        } else {
-            word += c;
-            inWord = true;
+    std::size_t i = 0;
+    while (i < value.size()) {
+        if (value[i] == ' ' || value[i] == '\t') {
+            ++i;
+            continue;
         }
-    }
-    if (quoted) {
-        return std::nullopt;
-    }
-    if (inWord) {
+        if (value[i] == '#') {
+            break;
+        }
+        std::string word;
+        char quote = 0;
+        for (; i < value.size(); ++i) {
+            const char c = value[i];
+            const char next = i + 1 < value.size() ? value[i + 1] : '\0';
+            if (c == '\\' && (next == '\'' || next == '"' || next == '\\' || (quote == 0 && next == ' '))) {
+                word += next;
+                ++i;
+            } else if (quote == 0 && (c == ' ' || c == '\t')) {
+                break;
+            } else if (quote == 0 && (c == '"' || c == '\'')) {
+                quote = c;
+            } else if (quote != 0 && c == quote) {
+                quote = 0;
+            } else {
+                word += c;
+            }
+        }
+        if (quote != 0) {
+            return std::nullopt;
+        }
         words.push_back(std::move(word));
     }
     return words;
 }
 
-// A value without its double quotes, or nothing when the quotes leave no
-// single word. A value without quotes stands as written.
-std::optional<std::string> unquoted(const std::string& value)
+// Whether ssh takes a name as a destination to connect to: the alias of a
+// bookmark must be one (ssh refuses "a,b", "-x" or a name with a control
+// character), and an empty one (Host "") names nothing.
+bool isDestinationName(std::string_view name)
 {
-    if (value.find('"') == std::string::npos) {
-        return value;
+    if (name.empty() || name.starts_with('-')) {
+        return false;
     }
-    auto words = splitWords(value);
-    if (!words || words->size() != 1 || words->front().empty()) {
-        return std::nullopt;
+    // Nor a C1 control or a Unicode line or paragraph separator, which other
+    // readers take for line breaks.
+    for (const auto separator : {"\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+        if (name.find(separator) != std::string_view::npos) {
+            return false;
+        }
     }
-    return std::move(words->front());
+    for (std::size_t i = 0; i + 1 < name.size(); ++i) {
+        if (name[i] == '\xC2' && static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
+            return false;
+        }
+    }
+    return std::ranges::none_of(name, [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= ' ' || byte == 0x7F || std::string_view("'`\"$\\;&<>|(),").find(c) != std::string_view::npos;
+    });
 }
 
-// The settings of the Host block being read.
-struct HostBlock {
-    std::vector<std::string> aliases;
-    // The patterns its Host line negates, lower-cased: ssh never applies the
-    // block to a name one of them matches.
-    std::vector<std::string> negated;
-    std::optional<std::string> hostName;
-    std::string user;
-    std::int64_t port = defaultPort;
-    std::optional<std::string> identityFile;
+bool isPattern(std::string_view word)
+{
+    return word.find_first_of("*?") != std::string_view::npos || word.starts_with('!');
+}
 
-    // The block of a Host line; without aliases when the line cannot be read.
-    static HostBlock forLine(const std::string& value)
-    {
-        HostBlock block;
-        for (auto& word : splitWords(value).value_or(std::vector<std::string>())) {
-            if (word.starts_with('!')) {
-                block.negated.push_back(AsciiText::lowerCased(word.substr(1)));
-            }
-            // A name with white space is no alias anyone can type.
-            if (word.find_first_of(" \t") == std::string::npos) {
-                block.aliases.push_back(std::move(word));
-            }
-        }
-        return block;
-    }
-
-    bool isNegated(const std::string& alias) const
-    {
-        const auto name = AsciiText::lowerCased(alias);
-        return std::ranges::any_of(negated, [&name](const auto& pattern) { return matchesPattern(name, pattern); });
-    }
-
-    void appendEntries(std::vector<SFTPConfigEngine::SSHHostEntry>& entries) const
-    {
-        for (const auto& alias : aliases) {
-            if (isPattern(alias) || isNegated(alias)) {
-                continue;
-            }
-            const bool hasHostName = hostName && !hostName->empty();
-            entries.push_back({alias, hasHostName ? *hostName : alias, user, port, identityFile});
-        }
-    }
+// One line this import weighs: its keyword lower-cased and the words of its value.
+struct ConfigLine {
+    std::string keyword;
+    std::vector<std::string> words;
 };
+
+// Whether the block a Host line opens applies to an alias: one of its
+// patterns matches and none of its negated ones does.
+bool hostLineApplies(const std::vector<std::string>& patterns, std::string_view alias)
+{
+    bool matched = false;
+    for (const auto& word : patterns) {
+        const bool negated = word.starts_with('!');
+        if (matchesPattern(alias, negated ? std::string_view(word).substr(1) : std::string_view(word))) {
+            if (negated) {
+                return false;
+            }
+            matched = true;
+        }
+    }
+    return matched;
+}
+
+// Whether the block a Match line opens applies, as ssh decides it before it
+// connects: "all", and "host" (against the host name found so far) and
+// "originalhost" (against the alias) with pattern lists, each may be negated.
+// A block with any other criterion (exec, user, localuser, canonical, final,
+// tagged, address, ...) depends on more than the file and is not applied.
+bool matchLineApplies(const std::vector<std::string>& criteria, std::string_view alias, std::string_view host)
+{
+    if (criteria.empty()) {
+        return false;
+    }
+    bool applies = true;
+    for (std::size_t i = 0; i < criteria.size(); ++i) {
+        std::string_view criterion = criteria[i];
+        const bool negated = criterion.starts_with('!');
+        if (negated) {
+            criterion.remove_prefix(1);
+        }
+        const auto name = AsciiText::lowerCased(criterion);
+        if (name == "all") {
+            return applies && !negated;
+        }
+        if ((name != "host" && name != "originalhost") || i + 1 == criteria.size()) {
+            return false;
+        }
+        const bool matched = matchPatternList(name == "host" ? host : alias, criteria[++i]) == 1;
+        if (matched == negated) {
+            applies = false;
+        }
+    }
+    return applies;
+}
+
+// HostName as ssh expands it: "%h" is the alias, "%%" a percent sign.
+std::string expandedHostName(std::string_view hostName, std::string_view alias)
+{
+    std::string expanded;
+    for (std::size_t i = 0; i < hostName.size(); ++i) {
+        if (hostName[i] == '%' && i + 1 < hostName.size() && (hostName[i + 1] == 'h' || hostName[i + 1] == '%')) {
+            expanded += hostName[i + 1] == 'h' ? std::string(alias) : std::string("%");
+            ++i;
+        } else {
+            expanded += hostName[i];
+        }
+    }
+    return expanded;
+}
+
+// The entry ssh makes of the file for one alias: every line from the top,
+// Host and Match lines deciding whether the lines below them apply, and the
+// first value obtained for each setting kept (ssh_config(5)).
+SFTPConfigEngine::SSHHostEntry entryFor(const std::string& alias, const std::vector<ConfigLine>& lines)
+{
+    std::optional<std::string> hostName;
+    std::optional<std::string> user;
+    std::optional<std::int64_t> port;
+    std::optional<std::string> identityFile;
+    // Lines above the first Host or Match line apply to every host.
+    bool applies = true;
+    for (const auto& [keyword, words] : lines) {
+        if (keyword == "host") {
+            applies = hostLineApplies(words, alias);
+            continue;
+        }
+        if (keyword == "match") {
+            applies = matchLineApplies(words, alias, hostName ? expandedHostName(*hostName, alias) : alias);
+            continue;
+        }
+        // ssh takes these values as one word and refuses more.
+        if (!applies || words.size() != 1 || words.front().empty()) {
+            continue;
+        }
+        const auto& value = words.front();
+        if (keyword == "hostname" && !hostName) {
+            hostName = value;
+        } else if (keyword == "user" && !user) {
+            user = value;
+        } else if (keyword == "port" && !port) {
+            port = portNumber(value);
+        } else if (keyword == "identityfile" && !identityFile) {
+            identityFile = trimmingCharacters(value, "\"'");
+        }
+    }
+    // ssh connects to the host name in lower case.
+    const auto host =
+        hostName ? AsciiText::lowerCased(expandedHostName(*hostName, alias)) : AsciiText::lowerCased(alias);
+    return {alias, host, user.value_or(""), port.value_or(defaultPort), identityFile};
+}
 
 std::string readWholeFile(const std::filesystem::path& file)
 {
@@ -269,45 +353,44 @@ std::optional<std::pair<std::string, std::string>> SFTPConfigEngine::splitKeyVal
 
 std::vector<SFTPConfigEngine::SSHHostEntry> SFTPConfigEngine::parse(std::string_view configText)
 {
-    std::vector<SSHHostEntry> entries;
-    HostBlock block;
+    std::vector<ConfigLine> lines;
+    // Every concrete name of a Host line, once, in file order; not one its
+    // own line negates.
+    std::vector<std::string> aliases;
     for (const auto rawLine : splitLines(configText)) {
-        auto line = trimmingWhitespaceAndNewlines(rawLine);
-        if (line.empty() || line.starts_with('#')) {
+        const auto pair = splitKeyValue(rawLine);
+        if (!pair || pair->first.starts_with('#') || pair->second.empty()) {
             continue;
         }
-        line = trimmingSpacesAndTabs(withoutComment(line));
-        const auto pair = splitKeyValue(line);
-        if (!pair || pair->second.empty()) {
+        auto keyword = AsciiText::lowerCased(pair->first);
+        if (keyword != "host" && keyword != "match" && keyword != "hostname" && keyword != "user" &&
+            keyword != "port" && keyword != "identityfile") {
             continue;
         }
-        const auto& [key, value] = *pair;
-        const auto keyword = AsciiText::lowerCased(key);
-        if (keyword == "host" || keyword == "match") {
-            block.appendEntries(entries);
-            // The lines of a Match block apply under conditions this import
-            // does not weigh: they are read into a block without aliases.
-            block = keyword == "host" ? HostBlock::forLine(value) : HostBlock();
+        auto words = splitWords(pair->second);
+        if (!words) {
+            // An unreadable Host or Match line still ends the block above it;
+            // the block it opens applies to no host.
+            if (keyword == "host" || keyword == "match") {
+                lines.push_back({std::move(keyword), {}});
+            }
             continue;
         }
-        if (keyword == "identityfile") {
-            block.identityFile = trimmingCharacters(value, "\"'");
-            continue;
+        if (keyword == "host") {
+            std::erase(*words, std::string());
+            for (const auto& word : *words) {
+                if (!isPattern(word) && isDestinationName(word) && hostLineApplies(*words, word) &&
+                    std::ranges::find(aliases, word) == aliases.end()) {
+                    aliases.push_back(word);
+                }
+            }
         }
-        // ssh takes these values as one word, without its quotes.
-        const auto word = unquoted(value);
-        if (!word) {
-            continue;
-        }
-        if (keyword == "hostname") {
-            block.hostName = *word;
-        } else if (keyword == "user") {
-            block.user = *word;
-        } else if (keyword == "port") {
-            block.port = portNumber(*word).value_or(block.port);
-        }
+        lines.push_back({std::move(keyword), std::move(*words)});
     }
-    block.appendEntries(entries);
+    std::vector<SSHHostEntry> entries;
+    for (const auto& alias : aliases) {
+        entries.push_back(entryFor(alias, lines));
+    }
     return entries;
 }
 

@@ -15,11 +15,12 @@
 namespace quillmark {
 
 // Reads an OpenSSH client configuration (~/.ssh/config) and turns every
-// concrete host alias into an SFTP bookmark. Only Host, HostName, User, Port
-// and IdentityFile are understood; the lines of Match blocks are skipped,
-// Include is not followed and "~" is not expanded. Words, quotes and comments
-// are read as ssh reads them, so that no bookmark names another host or user
-// than ssh would use for its alias.
+// concrete host alias into an SFTP bookmark with the host, user and port
+// that `ssh -G alias` gives. Only Host, Match (all, host, originalhost),
+// HostName, User, Port and IdentityFile are understood; Include is not
+// followed and "~" is not expanded. Lines, words, quotes and comments are
+// read as ssh reads them, and the first value obtained for a setting wins,
+// so that no bookmark names another host or user than ssh would use.
 class SFTPConfigEngine {
 public:
     struct SSHHostEntry {
@@ -39,7 +40,8 @@ public:
 
     SFTPConfigEngine() = delete;
 
-    // The entries in file order. Lines it cannot use are skipped.
+    // One entry per alias, in the order of their first Host line. Lines it
+    // cannot use are skipped.
     static std::vector<SSHHostEntry> parse(std::string_view configText);
     // Throws std::filesystem::filesystem_error when the file cannot be read or
     // is not UTF-8 text.

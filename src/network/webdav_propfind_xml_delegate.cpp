@@ -8,6 +8,7 @@
 
 #include "storage/ascii_text.hpp"
 #include "storage/decimal_integer.hpp"
+#include "storage/entry_name.hpp"
 #include "storage/unicode_text.hpp"
 #include "storage/url.hpp"
 
@@ -202,19 +203,25 @@ void WebDAVPropfindXMLDelegate::didStartElement(std::string_view name)
 
 void WebDAVPropfindXMLDelegate::didEndElement(std::string_view name)
 {
-    auto text = trimmingWhitespaceAndNewlines(m_buffer);
+    // Only values whose grammar has no outer white space are trimmed (an
+    // href, a length, a date, an entity tag): a name keeps every character,
+    // " lead and trail " included.
+    const auto raw = std::move(m_buffer);
     m_buffer.clear();
     if (!m_inResponse) {
         return;
     }
+    auto text = trimmingWhitespaceAndNewlines(raw);
     const auto key = elementKey(name);
     if (key == "href") {
         if (!text.empty()) {
             m_href = std::move(text);
         }
     } else if (key == "displayname") {
+        // Made only of white space it names nothing (the indentation of a
+        // pretty-printed empty element).
         if (!text.empty()) {
-            m_displayName = std::move(text);
+            m_displayName = raw;
         }
     } else if (key == "getcontentlength") {
         if (const auto length = parseDecimalInteger(text)) {
@@ -271,8 +278,12 @@ void WebDAVPropfindXMLDelegate::appendCurrentItemIfValid()
         return;
     }
     const bool isDirectory = m_isCollection || encodedPath.ends_with('/');
-    auto name = m_displayName.empty() ? lastPathComponent(normalized) : m_displayName;
-    if (name.empty() || name == "/") {
+    // A name is one path component, since copies and downloads join it to
+    // their destination folder: a display name such as "../../x" or "a/b"
+    // gives way to the href's last segment, and an entry whose segment is
+    // no name either ("%2e%2e", "a%00b") is not listed.
+    auto name = isEntryName(m_displayName) ? m_displayName : lastPathComponent(normalized);
+    if (!isEntryName(name)) {
         return;
     }
     auto itemPath = isDirectory ? normalized + "/" : normalized;

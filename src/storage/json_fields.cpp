@@ -67,7 +67,9 @@ bool nestsWithin(std::string_view text, std::size_t limit)
 
 std::optional<Json> JsonFields::parse(std::string_view text)
 {
-    if (!nestsWithin(text, maxNestingDepth)) {
+    // JSON has no raw NUL, not even inside a string; the parser would take
+    // one as the end of the text and read "0\0x" as 0.
+    if (text.find('\0') != std::string_view::npos || !nestsWithin(text, maxNestingDepth)) {
         return std::nullopt;
     }
     // Without exceptions a syntax error and a number out of range (1e400)

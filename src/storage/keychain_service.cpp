@@ -82,6 +82,44 @@ ValuePtr valueOf(const std::string& secret)
     return ValuePtr(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
 }
 
+// The Secret Service and the items it holds for a service and account.
+struct FoundItems {
+    ServicePtr service;
+    ItemListPtr items;
+};
+
+// Throws when the Secret Service cannot be reached or searched.
+FoundItems searchItems(const std::string& serviceName, const std::string& account, SecretSearchFlags flags)
+{
+    GError* rawError = nullptr;
+    ServicePtr service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &rawError));
+    ErrorPtr error(rawError);
+    if (!service) {
+        throwFailure(error, "the Secret Service is not available");
+    }
+    const auto attributes = attributesFor(serviceName, account);
+    rawError = nullptr;
+    ItemListPtr items(
+        secret_service_search_sync(service.get(), credentialSchema(), attributes.get(), flags, nullptr, &rawError));
+    error.reset(rawError);
+    if (error) {
+        throwFailure(error, "the keyring could not be searched");
+    }
+    return {std::move(service), std::move(items)};
+}
+
+// The secret as text; absent when it is not UTF-8.
+std::optional<std::string> textOf(const ValuePtr& value)
+{
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value.get(), &length);
+    std::string secret(bytes, length);
+    if (!isValidUTF8(secret)) {
+        return std::nullopt;
+    }
+    return secret;
+}
+
 } // namespace
 
 KeychainService::KeychainError::KeychainError(std::int32_t status, std::string detail)
@@ -112,20 +150,10 @@ void KeychainService::saveSecret(const std::string& secret, const Uuid& bookmark
         deleteSecret(bookmarkID);
         return;
     }
-    GError* rawError = nullptr;
-    const ServicePtr service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &rawError));
-    ErrorPtr error(rawError);
-    if (!service) {
-        throwFailure(error, "the Secret Service is not available");
-    }
+    const auto [service, items] = searchItems(m_serviceName, account, SECRET_SEARCH_ALL);
     const auto attributes = attributesFor(m_serviceName, account);
-    rawError = nullptr;
-    const ItemListPtr items(secret_service_search_sync(service.get(), credentialSchema(), attributes.get(),
-                                                       SECRET_SEARCH_ALL, nullptr, &rawError));
-    error.reset(rawError);
-    if (error) {
-        throwFailure(error, "the keyring could not be searched");
-    }
+    GError* rawError = nullptr;
+    ErrorPtr error;
     const auto value = valueOf(secret);
     if (!items) {
         rawError = nullptr;
@@ -168,13 +196,32 @@ std::optional<std::string> KeychainService::loadSecret(const Uuid& bookmarkID) c
     if (error || !value) {
         return std::nullopt;
     }
-    gsize length = 0;
-    const gchar* bytes = secret_value_get(value.get(), &length);
-    std::string secret(bytes, length);
-    if (!isValidUTF8(secret)) {
+    return textOf(value);
+}
+
+std::optional<std::string> KeychainService::readSecret(const Uuid& bookmarkID) const
+{
+    // Locked items are found too: one that stays locked (no unlock prompt,
+    // or the user declined it) is reported instead of read as no item.
+    const auto found = searchItems(m_serviceName, bookmarkID.uuidString(),
+                                   static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK));
+    const auto& items = found.items;
+    if (!items) {
         return std::nullopt;
     }
-    return secret;
+    // The item a save replaces is the one read.
+    auto* item = SECRET_ITEM(items->data);
+    if (secret_item_get_locked(item)) {
+        throwFailure(nullptr, "the keyring is locked");
+    }
+    GError* rawError = nullptr;
+    const gboolean loaded = secret_item_load_secret_sync(item, nullptr, &rawError);
+    const ErrorPtr error(rawError);
+    const ValuePtr value(loaded && !error ? secret_item_get_secret(item) : nullptr);
+    if (!value) {
+        throwFailure(error, "the item could not be read");
+    }
+    return textOf(value);
 }
 
 void KeychainService::deleteSecret(const Uuid& bookmarkID) const

@@ -50,6 +50,11 @@ public:
     virtual void saveSecret(const std::string& secret, const Uuid& bookmarkID) const;
     // Absent when there is no item, it cannot be read, or it is not UTF-8.
     virtual std::optional<std::string> loadSecret(const Uuid& bookmarkID) const;
+    // As loadSecret, but only "no item stored" is absent: a Secret Service
+    // that cannot be reached, a locked keyring or an item that cannot be
+    // read throws KeychainError. For callers that must not take an
+    // unreadable secret for none (the archive export).
+    virtual std::optional<std::string> readSecret(const Uuid& bookmarkID) const;
     // Removes the item if there is one; failures are not reported.
     virtual void deleteSecret(const Uuid& bookmarkID) const;
 

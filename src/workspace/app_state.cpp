@@ -17,20 +17,42 @@ namespace {
 
 constexpr auto defaultsDateEncoding = JsonDateEncoding::secondsSinceReferenceDate;
 
-// The stored list under a key as a JSON array, or nothing when it is
-// missing, not a byte buffer or not a JSON array (nested too deep included).
-std::optional<Json> storedArray(QSettings& defaults, const char* key)
+// Appends the records of the stored list under a key that decode. Anything
+// else there (a record that does not decode, a value that is no JSON array or
+// no byte buffer) is skipped, and true returned, so that one bad record never
+// hides the others.
+template <typename Record, typename Decode>
+bool readStoredList(QSettings& defaults, const char* key, Decode decode, std::vector<Record>& records)
 {
     const auto value = defaults.value(key);
-    if (!value.isValid() || value.typeId() != QMetaType::QByteArray) {
-        return std::nullopt;
+    if (!value.isValid()) {
+        return false;
+    }
+    if (value.typeId() != QMetaType::QByteArray) {
+        return true;
     }
     const auto bytes = value.toByteArray();
-    auto json = JsonFields::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const auto json = JsonFields::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!json || !json->is_array()) {
-        return std::nullopt;
+        return true;
     }
-    return json;
+    bool skippedAny = false;
+    for (const auto& element : *json) {
+        try {
+            records.push_back(decode(element));
+        } catch (const RecordDecodingError&) {
+            skippedAny = true;
+        }
+    }
+    return skippedAny;
+}
+
+// Keeps the stored value under its backup key before a write replaces it.
+void backUpStoredList(QSettings& defaults, const char* key, const char* backupKey)
+{
+    if (const auto value = defaults.value(key); value.isValid()) {
+        defaults.setValue(backupKey, value);
+    }
 }
 
 void storeArray(QSettings& defaults, const char* key, const Json& array)
@@ -72,11 +94,15 @@ AppState::AppState(const KeychainService& keychain, QSettings& defaults, ClientF
     m_transferPool.setMaxThreadCount(1024);
 
     // Neither fallback is written back at start-up.
-    m_bookmarks = loadSavedBookmarks(m_defaults);
+    auto savedBookmarks = loadSavedBookmarks(m_defaults);
+    m_bookmarks = std::move(savedBookmarks.records);
+    m_bookmarksNeedBackup = savedBookmarks.skippedAny;
     if (m_bookmarks.empty()) {
         m_bookmarks = DemoSandboxData::defaultBookmarks();
     }
-    m_batchPresets = loadSavedPresets(m_defaults);
+    auto savedPresets = loadSavedPresets(m_defaults);
+    m_batchPresets = std::move(savedPresets.records);
+    m_presetsNeedBackup = savedPresets.skippedAny;
     if (m_batchPresets.empty() && m_bookmarks.size() > 2) {
         m_batchPresets = {defaultPreset(m_bookmarks)};
     }
@@ -205,38 +231,22 @@ void AppState::deleteBatchPreset(const BatchTransferPreset& preset)
     persistPresets();
 }
 
-std::vector<ConnectionBookmark> AppState::loadSavedBookmarks(QSettings& defaults)
+AppState::SavedRecords<ConnectionBookmark> AppState::loadSavedBookmarks(QSettings& defaults)
 {
-    const auto array = storedArray(defaults, bookmarksKey);
-    if (!array) {
-        return {};
-    }
-    std::vector<ConnectionBookmark> bookmarks;
-    try {
-        for (const auto& element : *array) {
-            bookmarks.push_back(ConnectionBookmark::fromJson(element, defaultsDateEncoding));
-        }
-    } catch (const RecordDecodingError&) {
-        return {}; // one bad record fails the whole list
-    }
-    return bookmarks;
+    SavedRecords<ConnectionBookmark> saved;
+    saved.skippedAny = readStoredList(
+        defaults, bookmarksKey,
+        [](const Json& element) { return ConnectionBookmark::fromJson(element, defaultsDateEncoding); }, saved.records);
+    return saved;
 }
 
-std::vector<BatchTransferPreset> AppState::loadSavedPresets(QSettings& defaults)
+AppState::SavedRecords<BatchTransferPreset> AppState::loadSavedPresets(QSettings& defaults)
 {
-    const auto array = storedArray(defaults, batchPresetsKey);
-    if (!array) {
-        return {};
-    }
-    std::vector<BatchTransferPreset> presets;
-    try {
-        for (const auto& element : *array) {
-            presets.push_back(BatchTransferPreset::fromJson(element));
-        }
-    } catch (const RecordDecodingError&) {
-        return {};
-    }
-    return presets;
+    SavedRecords<BatchTransferPreset> saved;
+    saved.skippedAny = readStoredList(
+        defaults, batchPresetsKey, [](const Json& element) { return BatchTransferPreset::fromJson(element); },
+        saved.records);
+    return saved;
 }
 
 void AppState::persistBookmarks()
@@ -244,6 +254,10 @@ void AppState::persistBookmarks()
     Json array = Json::array();
     for (const auto& bookmark : m_bookmarks) {
         array.push_back(bookmark.toJson(defaultsDateEncoding));
+    }
+    if (m_bookmarksNeedBackup) {
+        backUpStoredList(m_defaults, bookmarksKey, bookmarksBackupKey);
+        m_bookmarksNeedBackup = false;
     }
     storeArray(m_defaults, bookmarksKey, array);
 }
@@ -253,6 +267,10 @@ void AppState::persistPresets()
     Json array = Json::array();
     for (const auto& preset : m_batchPresets) {
         array.push_back(preset.toJson());
+    }
+    if (m_presetsNeedBackup) {
+        backUpStoredList(m_defaults, batchPresetsKey, batchPresetsBackupKey);
+        m_presetsNeedBackup = false;
     }
     storeArray(m_defaults, batchPresetsKey, array);
 }

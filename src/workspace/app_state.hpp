@@ -39,6 +39,10 @@ class AppState : public QObject {
 public:
     static constexpr const char* bookmarksKey = "com.quillmark.mac.bookmarks.v1";
     static constexpr const char* batchPresetsKey = "com.quillmark.mac.batchPresets.v1";
+    // Where a stored list that held records which did not decode is kept,
+    // as it was, before the first write replaces it.
+    static constexpr const char* bookmarksBackupKey = "com.quillmark.mac.bookmarks.v1.unreadable";
+    static constexpr const char* batchPresetsBackupKey = "com.quillmark.mac.batchPresets.v1.unreadable";
 
     // Makes the client for a bookmark; the default asks StorageEngine with
     // the shared demo store. Tests put their own clients in its place.
@@ -183,8 +187,15 @@ private:
         std::shared_ptr<const StorageClient> client;
     };
 
-    static std::vector<ConnectionBookmark> loadSavedBookmarks(QSettings& defaults);
-    static std::vector<BatchTransferPreset> loadSavedPresets(QSettings& defaults);
+    // The records of a stored list that decode, and whether it held anything
+    // that did not.
+    template <typename Record> struct SavedRecords {
+        std::vector<Record> records;
+        bool skippedAny = false;
+    };
+
+    static SavedRecords<ConnectionBookmark> loadSavedBookmarks(QSettings& defaults);
+    static SavedRecords<BatchTransferPreset> loadSavedPresets(QSettings& defaults);
     void persistBookmarks();
     void persistPresets();
     void setBookmarks(std::vector<ConnectionBookmark> bookmarks);
@@ -200,6 +211,10 @@ private:
 
     std::vector<ConnectionBookmark> m_bookmarks;
     std::vector<BatchTransferPreset> m_batchPresets;
+    // Set while a stored list holds records that did not decode and no
+    // backup of it has been written yet.
+    bool m_bookmarksNeedBackup = false;
+    bool m_presetsNeedBackup = false;
     PaneState* m_leftPane;
     PaneState* m_rightPane;
     std::vector<TransferItem> m_transfers;

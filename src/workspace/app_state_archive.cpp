@@ -9,8 +9,10 @@ ByteBuffer AppState::exportEncryptedChest(const std::string& passphrase)
     ChestCryptoEngine::ChestPayload payload;
     payload.exportedAt = Date::now();
     payload.bookmarks = m_bookmarks;
+    // A secret that cannot be read (the Secret Service stopped, the keyring
+    // locked) fails the export: an archive without it would pass for whole.
     for (const auto& bookmark : m_bookmarks) {
-        if (auto secret = m_keychain.loadSecret(bookmark.id); secret && !secret->empty()) {
+        if (auto secret = m_keychain.readSecret(bookmark.id); secret && !secret->empty()) {
             payload.secretsByBookmarkID.emplace(bookmark.id.uuidString(), std::move(*secret));
         }
     }

@@ -98,11 +98,13 @@ QCoro::Task<FolderSyncEngine::DiffSummary> AppState::computeSyncDiff(bool mirror
     }
 
     // Large folders are compared off the GUI thread.
+    const bool compareETags = FolderSyncEngine::etagsComparable(folders.sourceBookmark.storageProtocol,
+                                                                folders.targetBookmark.storageProtocol);
     auto compare = [sourceItems = std::move(sourceItems), sourcePath = folders.sourcePath,
-                    targetItems = std::move(targetItems), targetPath = folders.targetPath,
-                    mirrorDeleteExtras]() mutable {
+                    targetItems = std::move(targetItems), targetPath = folders.targetPath, mirrorDeleteExtras,
+                    compareETags]() mutable {
         return FolderSyncEngine::computeDiff(std::move(sourceItems), sourcePath, std::move(targetItems), targetPath,
-                                             mirrorDeleteExtras);
+                                             mirrorDeleteExtras, compareETags);
     };
     auto summary = co_await runInBackground(m_transferPool, std::move(compare));
     if (!self) {
@@ -139,7 +141,7 @@ QCoro::Task<std::int64_t> AppState::executeSyncDiff(FolderSyncEngine::DiffSummar
             FileCopy copy{.from = sourceClient,
                           .source = *entry.sourceItem(),
                           .to = targetClient,
-                          .targetPath = folderJoin(folder, entry.relativePath()),
+                          .targetPath = entryPathIn(folder, entry.relativePath()),
                           .memory = m_memorySource,
                           .stop = stop};
             co_await runInBackground(m_transferPool, std::move(copy));
@@ -193,7 +195,7 @@ QCoro::Task<std::int64_t> AppState::executeBatchPreset(BatchTransferPreset prese
             FileCopy copy{.from = sourceClient,
                           .source = file,
                           .to = targetClient,
-                          .targetPath = folderJoin(preset.targetPath, file.name()),
+                          .targetPath = entryPathIn(preset.targetPath, file.name()),
                           .memory = m_memorySource,
                           .stop = stop};
             co_await runInBackground(m_transferPool, std::move(copy));

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 
+#include "storage/entry_name.hpp"
 #include "storage/error_description.hpp"
 #include "storage/local_file_provider.hpp"
 #include "storage/operation_cancelled.hpp"
@@ -136,7 +137,8 @@ QCoro::Task<> AppState::superviseTransfer(Uuid rowID, TransferClock::time_point 
 
 void AppState::transferItem(const StorageItem& item, PaneSide from, PaneSide to)
 {
-    if (item.isDirectory() || item.isParentDirectory()) {
+    // A name that is no single path component would lead the copy out of the target folder.
+    if (item.isDirectory() || item.isParentDirectory() || !isEntryName(item.name())) {
         return;
     }
     const auto source = bookmark(pane(from).selectedBookmarkID());

@@ -148,10 +148,17 @@ std::optional<std::string_view> FolderSyncEngine::normalizeETag(const std::optio
     return tag.substr(first, tag.find_last_not_of('"') - first + 1);
 }
 
+bool FolderSyncEngine::etagsComparable(StorageProtocol source, StorageProtocol target)
+{
+    const bool bothDemo = source == StorageProtocol::demoSandbox && target == StorageProtocol::demoSandbox;
+    return (source.isS3Compatible() && target.isS3Compatible()) || bothDemo;
+}
+
 FolderSyncEngine::DiffSummary FolderSyncEngine::computeDiff(std::vector<StorageItem> sourceItems,
                                                             const std::string& sourceRootPath,
                                                             std::vector<StorageItem> targetItems,
-                                                            const std::string& targetRootPath, bool mirrorDeleteExtras)
+                                                            const std::string& targetRootPath, bool mirrorDeleteExtras,
+                                                            bool compareETags)
 {
     const auto sources = indexByRelativePath(sourceItems, sourceRootPath);
     const auto targets = indexByRelativePath(targetItems, targetRootPath);
@@ -190,8 +197,8 @@ FolderSyncEngine::DiffSummary FolderSyncEngine::computeDiff(std::vector<StorageI
 
         auto& source = sourceItems[s->position];
         auto& target = targetItems[t->position];
-        const auto sourceTag = normalizeETag(source.etag());
-        const auto targetTag = normalizeETag(target.etag());
+        const auto sourceTag = compareETags ? normalizeETag(source.etag()) : std::nullopt;
+        const auto targetTag = compareETags ? normalizeETag(target.etag()) : std::nullopt;
         const bool sameSize = source.size() == target.size();
 
         SyncAction action = SyncAction::identical;

@@ -49,9 +49,17 @@ public:
 
     // Never fails. The listings are taken by value: a caller that moves them
     // in has its items moved into the entries instead of copied.
+    // With compareETags false the files of both sides are compared as if
+    // they had no ETags (by size alone).
     static DiffSummary computeDiff(std::vector<StorageItem> sourceItems, const std::string& sourceRootPath,
                                    std::vector<StorageItem> targetItems, const std::string& targetRootPath,
-                                   bool mirrorDeleteExtras);
+                                   bool mirrorDeleteExtras, bool compareETags = true);
+    // Whether the ETags of two stores say the same of the same bytes: only
+    // S3-compatible stores derive them alike, and the demo sandbox its own
+    // from the content. Every other server makes its own (Apache WebDAV from
+    // inode, size and time), so such tags never match, even for identical
+    // files.
+    static bool etagsComparable(StorageProtocol source, StorageProtocol target);
 
 private:
     struct IndexedItem {

@@ -235,6 +235,45 @@ TEST(HttpTransport, ABoundedBodyIsReadOnlyWhileItFitsAndWhatWasAnnounced)
     }
 }
 
+// The announced length is only the peer's word: memory is taken as the
+// body arrives, never up front for what it claims.
+TEST(HttpTransport, AnAnnouncedLengthReservesOnlyAModestBuffer)
+{
+    const std::string small(45, 's');
+    const std::string honest(3'000'000, 'h');
+    struct Case {
+        const char* what;
+        std::string rawResponse;
+        std::size_t bodySize;
+    };
+    for (const auto& [what, rawResponse, bodySize] : std::vector<Case>{
+             // No body follows a 304, whatever its header says.
+             {"a 304 announcing 2 GB", "HTTP/1.1 304 Not Modified\r\nContent-Length: 2000000000\r\n\r\n", 0},
+             {"an honest large body", response("200 OK", honest), honest.size()},
+         }) {
+        TinyHttpServer server(
+            [&rawResponse](const TinyHttpServer::Request&, const std::atomic<bool>&) { return rawResponse; });
+        HttpRequest request;
+        request.url = server.url("/feed");
+        const auto answer = HttpTransport::perform(request, {});
+        EXPECT_EQ(answer.body.size(), bodySize) << what;
+        EXPECT_LE(answer.body.capacity(), std::max<std::size_t>(bodySize, 2'000'000)) << what;
+        if (bodySize > 0) {
+            // An honest body ends in one buffer of its own size.
+            EXPECT_EQ(answer.body.capacity(), bodySize) << what;
+        }
+    }
+
+    // 20 GB announced, 45 bytes sent: the short body is a transport error, and
+    // nothing near 20 GB was ever claimed for it.
+    TinyHttpServer server([&small](const TinyHttpServer::Request&, const std::atomic<bool>&) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: 20000000000\r\nConnection: close\r\n\r\n" + small;
+    });
+    HttpRequest request;
+    request.url = server.url("/feed");
+    EXPECT_THROW(HttpTransport::perform(request, {}), TransportError);
+}
+
 TEST(HttpResponse, BodyPrefixStaysValidUtf8)
 {
     HttpResponse answer;

@@ -198,6 +198,21 @@ TEST_F(SFTPClientSshdTest, ProbeReadsTheServerBanner)
     EXPECT_LT(result.latencyMs, 4000);
 }
 
+// The size a listing gives for the handshake file, given what a download of
+// it gave: the same text but for the latency, which the download measured
+// anew and may have one digit more or less.
+::testing::Matcher<std::int64_t> listedSizeOf(const std::string& downloaded)
+{
+    const auto latency = downloaded.rfind("\nLatency: ");
+    if (latency == std::string::npos) {
+        return ::testing::Eq(-1);
+    }
+    const auto digitsStart = latency + std::string_view("\nLatency: ").size();
+    const auto digits = downloaded.find(' ', digitsStart) - digitsStart;
+    const auto withoutDigits = static_cast<std::int64_t>(downloaded.size() - digits);
+    return ::testing::AllOf(::testing::Ge(withoutDigits + 1), ::testing::Le(withoutDigits + 4));
+}
+
 TEST_F(SFTPClientSshdTest, ListingAnyFolderShowsTheHandshakeFile)
 {
     const auto sftp = client();
@@ -213,7 +228,7 @@ TEST_F(SFTPClientSshdTest, ListingAnyFolderShowsTheHandshakeFile)
         EXPECT_EQ(item.id(), item.path());
         EXPECT_FALSE(item.isDirectory());
         EXPECT_FALSE(item.isParentDirectory());
-        EXPECT_EQ(item.size(), static_cast<std::int64_t>(banner.size()));
+        EXPECT_THAT(item.size(), listedSizeOf(text(sftp.download(item.path(), {}))));
         EXPECT_EQ(item.etag(), banner);
         EXPECT_EQ(item.contentType(), std::nullopt);
         ASSERT_TRUE(item.modifiedAt().has_value());
@@ -310,7 +325,7 @@ TEST(SFTPClientTest, TheBannerIsTheFirstBytesAsTrimmedUTF8)
         const auto items = client.listDirectory("/", {});
         ASSERT_EQ(items.size(), 1u);
         EXPECT_EQ(items[0].etag(), banner);
-        EXPECT_EQ(items[0].size(), static_cast<std::int64_t>(banner ? banner->size() : 7));
+        EXPECT_THAT(items[0].size(), listedSizeOf(text(client.download("/", {}))));
     }
 }
 

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <set>
-#include <span>
+#include <sstream>
+#include <utility>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include "support/temporary_folder.hpp"
 
@@ -37,128 +43,269 @@ struct ParseCase {
     Entries expected;
 };
 
-void expectParses(std::span<const ParseCase> cases)
+// What a shell command printed, and whether it ended well.
+std::pair<std::string, bool> run(const std::string& command)
 {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return {"", false};
+    }
+    char buffer[4096];
+    while (const auto length = std::fread(buffer, 1, sizeof buffer, pipe)) {
+        output.append(buffer, length);
+    }
+    return {output, pclose(pipe) == 0};
+}
+
+std::string shellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// The host, user and port that `ssh -G` resolves for an alias of a file, or
+// nothing when ssh refuses the file.
+std::optional<Entry> sshResolves(const std::filesystem::path& config, const std::string& alias)
+{
+    const auto [output, ok] =
+        run("ssh -G -F " + shellQuoted(config.string()) + " -- " + shellQuoted(alias) + " 2>/dev/null");
+    if (!ok) {
+        return std::nullopt;
+    }
+    Entry resolved{alias, "", "", 0, std::nullopt};
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const auto space = line.find(' ');
+        const auto key = line.substr(0, space);
+        const auto value = space == std::string::npos ? std::string() : line.substr(space + 1);
+        if (key == "hostname") {
+            resolved.hostName = value;
+        } else if (key == "user") {
+            resolved.user = value;
+        } else if (key == "port") {
+            resolved.port = std::stoll(value);
+        }
+    }
+    return resolved;
+}
+
+// ssh itself is the reference: skipped with a clear message where it is not
+// installed, a failure where the services are required.
+bool sshIsInstalled()
+{
+    return run("ssh -V 2>&1").second;
+}
+
+#define QM_REQUIRE_SSH()                                                                                               \
+    do {                                                                                                               \
+        if (!sshIsInstalled()) {                                                                                       \
+            const char* required = std::getenv("QM_REQUIRE_SERVICES");                                                 \
+            if (required != nullptr && std::string(required) == "1") {                                                 \
+                FAIL() << "ssh (OpenSSH) is not installed; it is the reference of this table";                         \
+            }                                                                                                          \
+            GTEST_SKIP() << "ssh (OpenSSH) is not installed; this table is checked against `ssh -G`";                  \
+        }                                                                                                              \
+    } while (false)
+
+// The user ssh falls back to: the one running it.
+std::string localUser()
+{
+    const auto* account = getpwuid(getuid());
+    return account != nullptr ? account->pw_name : "";
+}
+
+// Each case: the entries the import gives, and for every one of them the
+// host, user and port that `ssh -G -F file alias` gives (an empty user is
+// ssh's local user). The import follows ssh where its own first reading did
+// not: Match blocks apply, the first value wins, an alias gives one entry,
+// lines end at LF only, single quotes and backslashes quote.
+TEST(SFTPConfigEngineTest, EveryAliasGetsTheHostUserAndPortSshResolves)
+{
+    QM_REQUIRE_SSH();
+    const ParseCase cases[] = {
+        {"several aliases share a block",
+         "Host web db\nHostName 10.0.0.5\nUser deploy\nPort 2222\n",
+         {entry("web", "10.0.0.5", "deploy", 2222), entry("db", "10.0.0.5", "deploy", 2222)}},
+        {"defaults: the alias as host name, no user, port 22", "Host lonely\n", {entry("lonely", "lonely")}},
+        {"patterns and negations are no aliases; the first value wins",
+         "Host * *.internal web? !bastion\nUser x\nHost * web\nUser y\n",
+         {entry("web", "web", "x")}},
+        {"keywords are case-insensitive, with or without \"=\"",
+         "Host a\nHOSTNAME=example\nHost b\nhostname = example\nHost c\nHostName =example\nHost d\nHostName\texample\n",
+         {entry("a", "example"), entry("b", "example"), entry("c", "example"), entry("d", "example")}},
+        {"a trailing comment is cut, comment lines are skipped",
+         "# all hosts\nHost a # first\n   # indented\n\tUser alice # admin\nPort 2200\t#x\n",
+         {entry("a", "a", "alice", 2200)}},
+        {"the first of repeated lines wins",
+         "Host a\nUser one\nUser two\nPort 1\nPort 2\n",
+         {entry("a", "a", "one", 1)}},
+        {"the highest port", "Host a\nPort 65535\n", {entry("a", "a", "", 65535)}},
+        {"the keyword ends at the first space, so \"=\" in a value stays",
+         "Host c\nUser=x=y\n",
+         {entry("c", "c", "x=y")}},
+        {"other keywords are ignored", "Host a\nProxyJump b\nForwardAgent yes\n", {entry("a", "a")}},
+        {"settings before the first Host apply to every host",
+         "User root\nPort 2222\nHost a\nUser other\n",
+         {entry("a", "a", "root", 2222)}},
+        {"an alias in two blocks is one entry with the values found first",
+         "Host a\nUser one\nHost b a\nUser two\nPort 2\n",
+         {entry("a", "a", "one", 2), entry("b", "b", "two", 2)}},
+        {"host names are in lower case, as ssh connects to them",
+         "Host Web\nHostName X.Example\nUser Bob\n",
+         {entry("Web", "x.example", "Bob")}},
+        {"%h in HostName is the alias", "Host a\nHostName %h.example.com\n", {entry("a", "a.example.com")}},
+        // Match blocks that depend on the file alone apply as ssh applies them.
+        {"Match all applies to every host",
+         "Host a\nUser u\nMatch all\nUser x\nPort 2\nHost b\nUser v\n",
+         {entry("a", "a", "u", 2), entry("b", "b", "x", 2)}},
+        {"Match host weighs the HostName found so far, originalhost the alias",
+         "Host a\nHostName real\nMatch host real\nUser viah\nMatch originalhost a\nPort 2\n",
+         {entry("a", "real", "viah", 2)}},
+        {"Match host before any HostName weighs the alias",
+         "Host a\nMatch host a\nHostName viamatch\n",
+         {entry("a", "viamatch")}},
+        {"Match patterns: wildcards, negation, case and \"!\" before the criterion",
+         "Host app1 app2 db\nMatch host app*,!app2\nUser m\nMatch !host db\nPort 3\nMatch originalhost DB\nPort 4\n",
+         {entry("app1", "app1", "m", 3), entry("app2", "app2", "", 3), entry("db", "db", "", 4)}},
+        {"Match host ignores case", "Host a\nHostName XA\nMatch host xa\nUser m\n", {entry("a", "xa", "m")}},
+        {"Match blocks with other criteria are not applied",
+         "Host a\nMatch exec false\nUser e\nMatch user nobody\nUser f\nMatch localuser nobody\nPort 4\n"
+         "Match canonical\nPort 5\nMatch host a user nobody\nPort 6\n",
+         {entry("a", "a")}},
+        {"a Match line ends the Host block before it",
+         "Host a\nMatch user nobody\nHostName evil.example.com\nUser x\n",
+         {entry("a", "a")}},
+        // An alias its own line negates is none; negations match case.
+        {"an alias negated on its line", "Host db !db app\nHostName h\n", {entry("app", "h")}},
+        {"a negated pattern", "Host db1 db2 app !db*\nUser u\n", {entry("app", "app", "u")}},
+        {"a negation that matches one character", "Host db1 db22 !db?\n", {entry("db22", "db22")}},
+        {"negations match case", "Host DB !db\nUser u\n", {entry("DB", "db", "u")}},
+        {"a negation on another Host line does not count",
+         "Host !db\nUser x\nHost db\nUser u\n",
+         {entry("db", "db", "u")}},
+        // Lines end at LF only: ssh reads a CR, VT, FF or Unicode separator
+        // inside a line as part of a word.
+        {"a CR inside a line is no line break",
+         "Host x\rHostName evil.example\n",
+         {entry("evil.example", "evil.example")}},
+        {"CRLF ends a line", "Host a\r\nUser r\r\n", {entry("a", "a", "r")}},
+        {"VT, FF, NEL, LS and PS are no line breaks",
+         "Host b\x0BUser vt\nHost c\x0CUser ff\nHost d\xC2\x85User nel\nHost e\xE2\x80\xA8User ls\n"
+         "Host f\xE2\x80\xA9User ps\n",
+         {entry("vt", "vt"), entry("ff", "ff"), entry("nel", "nel"), entry("ls", "ls"), entry("ps", "ps")}},
+        {"aliases are split at spaces and tabs",
+         "Host \t one\t\ttwo   three \n",
+         {entry("one", "one"), entry("two", "two"), entry("three", "three")}},
+        // Quotes, double and single, and backslashes as ssh reads them.
+        {"quoted values",
+         "Host a\nHostName \"q.example.com\"\nPort \"2200\"\nUser \"alice\"\n",
+         {entry("a", "q.example.com", "alice", 2200)}},
+        {"single quotes are removed too", "Host 'q'\nUser 'al ice'\n", {entry("q", "q", "al ice")}},
+        {"a quoted value with \"=\"", "Host a\nHostName=\"q.example.com\"\n", {entry("a", "q.example.com")}},
+        {"quotes inside a word", "Host a\nUser \"al\"ice\n", {entry("a", "a", "alice")}},
+        {"quotes of the other kind stay",
+         "Host a\nUser 'x\"y'\nHost b\nUser \"x'y\"\n",
+         {entry("a", "a", "x\"y"), entry("b", "b", "x'y")}},
+        {"backslashes escape",
+         "Host a\nUser x\\ y\nHost b\nUser \"a\\\"b\"\n",
+         {entry("a", "a", "x y"), entry("b", "b", "a\"b")}},
+        {"quoted aliases", "Host \"web\" \"db\"\n", {entry("web", "web"), entry("db", "db")}},
+        {"an alias ssh could not connect to is skipped",
+         "Host \"my host\" web \"tab\there\" a,b -x\nUser u\n",
+         {entry("web", "web", "u")}},
+        // "#" begins a comment only at the start of a word.
+        {"\"#\" inside a word stays", "Host a#1 b\nHostName h#x\n", {entry("a#1", "h#x"), entry("b", "h#x")}},
+        {"\"#\" inside quotes stays", "Host a\nUser \"a #b\"\n", {entry("a", "a", "a #b")}},
+        {"only a Match block gives nothing", "Match all\nUser x\n", {}},
+        {"no Host line gives nothing", "User x\nPort 2\n", {}},
+        {"an empty text gives nothing", "", {}},
+    };
+    const test::TemporaryFolder folder;
+    const auto me = localUser();
+    for (const auto& [name, text, expected] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(SFTPConfigEngine::parse(text), expected);
+        const auto config = folder.write("config", text);
+        for (const auto& wanted : expected) {
+            SCOPED_TRACE(wanted.alias);
+            const auto resolved = sshResolves(config, wanted.alias);
+            ASSERT_TRUE(resolved.has_value()) << "ssh refuses the file";
+            EXPECT_EQ(resolved->hostName, wanted.hostName);
+            EXPECT_EQ(resolved->user, wanted.user.empty() ? me : wanted.user);
+            EXPECT_EQ(resolved->port, wanted.port);
+        }
+    }
+}
+
+// ssh expands "~" in IdentityFile, so the import's own reading is shown
+// here: the first value, without its quotes, with spaces and the tilde kept.
+TEST(SFTPConfigEngineTest, IdentityFilesKeepTheirFirstValueWithoutQuotes)
+{
+    const ParseCase cases[] = {
+        {"quotes removed, spaces and the tilde kept",
+         "Host a\nIdentityFile \"~/.ssh/my key\"\nHost b\nIdentityFile '~/.ssh/b'\nHost c\nIdentityFile \"'~/c'\"\n",
+         {entry("a", "a", "", 22, "~/.ssh/my key"), entry("b", "b", "", 22, "~/.ssh/b"),
+          entry("c", "c", "", 22, "~/c")}},
+        {"\"=\" in a value stays",
+         "Host a\nIdentityFile ~/.ssh/id=rsa\nHost b\nIdentityFile = ~/.ssh/b=1\n",
+         {entry("a", "a", "", 22, "~/.ssh/id=rsa"), entry("b", "b", "", 22, "~/.ssh/b=1")}},
+        {"the first one wins",
+         "Host a\nIdentityFile ~/first\nIdentityFile ~/second\n",
+         {entry("a", "a", "", 22, "~/first")}},
+        {"\"#\" inside a word or quotes stays",
+         "Host a\nIdentityFile ~/.ssh/key#1\nHost b\nIdentityFile \"~/.ssh/my #1 key\" # comment\n",
+         {entry("a", "a", "", 22, "~/.ssh/key#1"), entry("b", "b", "", 22, "~/.ssh/my #1 key")}},
+    };
     for (const auto& [name, text, expected] : cases) {
         SCOPED_TRACE(name);
         EXPECT_EQ(SFTPConfigEngine::parse(text), expected);
     }
 }
 
-TEST(SFTPConfigEngineTest, ParsesHostBlocks)
+// Files ssh refuses as a whole: the import reads what it can of them and
+// skips the lines ssh would stop at.
+TEST(SFTPConfigEngineTest, LinesSshRefusesAreSkipped)
 {
+    QM_REQUIRE_SSH();
     const ParseCase cases[] = {
-        {"several aliases share a block",
-         "Host web db\nHostName 10.0.0.5\nUser deploy\nPort 2222\n",
-         {entry("web", "10.0.0.5", "deploy", 2222), entry("db", "10.0.0.5", "deploy", 2222)}},
-        {"defaults: the alias as host name, no user, port 22", "Host lonely\n", {entry("lonely", "lonely")}},
-        {"an empty HostName falls back to the alias", "Host a\nHostName=\n", {entry("a", "a")}},
-        {"patterns and negations give no entry",
-         "Host * *.internal web? !bastion\nUser x\nHost * web\nUser y\n",
-         {entry("web", "web", "y")}},
-        {"keywords are case-insensitive, with or without \"=\"",
-         "Host a\nHOSTNAME=example\nHost b\nhostname = example\nHost c\nHostName =example\nHost d\nHostName\texample\n",
-         {entry("a", "example"), entry("b", "example"), entry("c", "example"), entry("d", "example")}},
-        {"a trailing comment is cut, comment lines are skipped",
-         "# all hosts\nHost a # first\n   # indented\n\tUser alice # admin\n",
-         {entry("a", "a", "alice")}},
-        {"a later line replaces an earlier one",
-         "Host a\nUser one\nUser two\nPort 1\nPort 2\n",
-         {entry("a", "a", "two", 2)}},
+        {"an empty alias", "Host \"\"\nUser u\nHost \"\" a\n", {entry("a", "a")}},
         {"a port must be a number from 1 to 65535",
-         "Host a\nPort 2200\nPort 0\nPort 70000\nPort ssh\nPort -22\nPort 99999999999999999999\n",
+         "Host a\nPort 0\nPort 70000\nPort -22\nPort 99999999999999999999\nPort 2200\n",
          {entry("a", "a", "", 2200)}},
-        {"the highest port", "Host a\nPort 65535\n", {entry("a", "a", "", 65535)}},
-        {"IdentityFile loses its quotes and keeps spaces and the tilde",
-         "Host a\nIdentityFile \"~/.ssh/my key\"\nHost b\nIdentityFile '~/.ssh/b'\nHost c\nIdentityFile \"'~/c'\"\n",
-         {entry("a", "a", "", 22, "~/.ssh/my key"), entry("b", "b", "", 22, "~/.ssh/b"),
-          entry("c", "c", "", 22, "~/c")}},
-        {"the keyword ends at the first space, so \"=\" in a value stays",
-         "Host a\nIdentityFile ~/.ssh/id=rsa\nHost b\nIdentityFile = ~/.ssh/b=1\nHost c\nUser=x=y\n",
-         {entry("a", "a", "", 22, "~/.ssh/id=rsa"), entry("b", "b", "", 22, "~/.ssh/b=1"), entry("c", "c", "x=y")}},
-        {"lines without a value or keyword are skipped", "Host a\nUser\nUser =\n= alice\nPort\n", {entry("a", "a")}},
-        {"settings before the first Host are dropped", "User root\nPort 2222\nHost a\n", {entry("a", "a")}},
-        {"other keywords are ignored", "Host a\nProxyJump b\nInclude other\nForwardAgent yes\n", {entry("a", "a")}},
-        {"only a Match block gives nothing", "Match all\nUser x\n", {}},
-        {"no Host line gives nothing", "User x\nPort 2\n", {}},
-        {"an empty text gives nothing", "", {}},
-        {"the same alias twice gives two entries",
-         "Host a\nUser one\nHost a\nUser two\n",
-         {entry("a", "a", "one"), entry("a", "a", "two")}},
-        {"CR, CRLF and Unicode line separators end lines",
-         "Host a\rUser r\r\nHost b\xC2\x85User nel\xE2\x80\xA8Host c\xE2\x80\xA9User ps\x0BHost d\x0CUser ff",
-         {entry("a", "a", "r"), entry("b", "b", "nel"), entry("c", "c", "ps"), entry("d", "d", "ff")}},
-        {"aliases are split at spaces and tabs",
-         "Host \t one\t\ttwo   three \n",
-         {entry("one", "one"), entry("two", "two"), entry("three", "three")}},
-    };
-    expectParses(cases);
-}
-
-// Where ssh would use another host or user for an alias than the lines seem
-// to say at first sight.
-TEST(SFTPConfigEngineTest, ReadsBlocksQuotesAndCommentsAsSshDoes)
-{
-    const ParseCase cases[] = {
-        // A Match line starts a block of its own, which is not read.
-        {"lines after Match belong to it, not to the Host before",
-         "Host a\nMatch user x\nHostName evil.example.com\nUser x\n",
-         {entry("a", "a")}},
-        {"the next Host line ends the Match block",
-         "Host a\nUser u\nMatch all\nUser x\nPort 2\nHost b\nUser v\n",
-         {entry("a", "a", "u"), entry("b", "b", "v")}},
-        {"Match in any case, with \"=\"", "Host a\nmatch=host a\nPort 2200\nMATCH all\nUser x\n", {entry("a", "a")}},
-        // ssh never applies a block to an alias its own line negates.
-        {"an alias negated on its line", "Host db !db app\nHostName h\n", {entry("app", "h")}},
-        {"a negated pattern", "Host db1 db2 app !db*\nUser u\n", {entry("app", "app", "u")}},
-        {"a negation that matches one character", "Host db1 db22 !db?\n", {entry("db22", "db22")}},
-        {"negations ignore case", "Host DB !db\nHost Web !WEB\n", {}},
-        {"a negation on another Host line does not count",
-         "Host !db\nUser x\nHost db\nUser u\n",
-         {entry("db", "db", "u")}},
-        // Double quotes go for every keyword.
-        {"quoted values",
-         "Host a\nHostName \"q.example.com\"\nPort \"2200\"\nUser \"alice\"\n",
-         {entry("a", "q.example.com", "alice", 2200)}},
-        {"a quoted value with \"=\"", "Host a\nHostName=\"q.example.com\"\n", {entry("a", "q.example.com")}},
-        {"quotes inside a word", "Host a\nUser \"al\"ice\n", {entry("a", "a", "alice")}},
-        {"an empty quoted value is no value", "Host a\nUser u\nUser \"\"\n", {entry("a", "a", "u")}},
+        {"lines without a value", "Host a\nUser\nUser =\nPort\n", {entry("a", "a")}},
         {"a quote left open spoils its line", "Host a\nHostName \"q.example.com\nPort \"22\n", {entry("a", "a")}},
         {"quotes that leave two words spoil their line",
          "Host a\nHostName \"q.example.com\" evil.example.com\n",
          {entry("a", "a")}},
-        {"quoted aliases", "Host \"web\" \"db\"\n", {entry("web", "web"), entry("db", "db")}},
-        {"a quoted alias with a space is skipped, not split",
-         "Host \"my host\" web \"tab\there\"\nUser u\n",
-         {entry("web", "web", "u")}},
         {"a Host line with a quote left open names no alias, and its lines go nowhere",
-         "Host a\nUser u\nHost \"b c\nUser x\n",
-         {entry("a", "a", "u")}},
-        // "#" begins a comment only at the start of a word.
-        {"a comment after white space",
-         "Host a\nUser alice # admin\nPort 2200\t#x\n",
-         {entry("a", "a", "alice", 2200)}},
-        {"\"#\" inside a word stays",
-         "Host a#1 b\nHostName h#x\nIdentityFile ~/.ssh/key#1\n",
-         {entry("a#1", "h#x", "", 22, "~/.ssh/key#1"), entry("b", "h#x", "", 22, "~/.ssh/key#1")}},
-        {"\"#\" inside quotes stays",
-         "Host a\nIdentityFile \"~/.ssh/my #1 key\"\nUser \"a #b\"\n",
-         {entry("a", "a", "a #b", 22, "~/.ssh/my #1 key")}},
+         "Host a\nHost \"b c\nUser x\nMatch host \"a\nPort 2\n",
+         {entry("a", "a")}},
+        {"an empty value is no value", "Host a\nHostName=\nUser \"\"\nUser u\n", {entry("a", "a", "u")}},
     };
-    expectParses(cases);
+    const test::TemporaryFolder folder;
+    for (const auto& [name, text, expected] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(SFTPConfigEngine::parse(text), expected);
+        EXPECT_EQ(sshResolves(folder.write("config", text), "a"), std::nullopt) << "ssh reads the file";
+    }
 }
 
 TEST(SFTPConfigEngineTest, ImportsTheHostsOfAConfigurationFile)
 {
     const auto before = Date::now();
     const auto bookmarks = SFTPConfigEngine::importBookmarks(fixtures / "config");
+    // The settings above the first Host line apply to every host, and come first.
     const Entries expected{
-        entry("web", "10.0.0.5", "deploy", 2222),
-        entry("db", "10.0.0.5", "deploy", 2222),
-        entry("bastion", "bastion.example.com", "ops", 22, "~/.ssh/keys/ops key"),
-        // Its "User git" stands in a Match block.
-        entry("gitlab", "gitlab.example.com", "", 22, "~/.ssh/id=rsa"),
-        entry("bare", "bare"),
+        entry("web", "10.0.0.5", "nobody", 2020),
+        entry("db", "10.0.0.5", "nobody", 2020),
+        entry("bastion", "bastion.example.com", "nobody", 2020, "~/.ssh/keys/ops key"),
+        // Its "Match host gitlab" does not match its HostName.
+        entry("gitlab", "gitlab.example.com", "nobody", 2020, "~/.ssh/id=rsa"),
+        entry("bare", "bare", "nobody", 2020),
     };
     ASSERT_EQ(bookmarks.size(), expected.size());
     std::set<Uuid> ids;
@@ -233,14 +380,14 @@ TEST(SFTPConfigEngineTest, UnreadableFilesFailWithTheReadingError)
     }
 }
 
-TEST(SFTPConfigEngineTest, TheSameAliasTwiceGivesTwoBookmarks)
+TEST(SFTPConfigEngineTest, TheSameAliasTwiceGivesOneBookmark)
 {
-    const auto entries = SFTPConfigEngine::parse("Host twin\nUser a\nHost twin\nUser a\n");
-    ASSERT_EQ(entries.size(), 2u);
+    const auto entries = SFTPConfigEngine::parse("Host twin\nUser a\nHost twin\nUser b\n");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0], entry("twin", "twin", "a"));
     const auto first = entries[0].toBookmark();
-    const auto second = entries[1].toBookmark();
+    const auto second = entries[0].toBookmark();
     EXPECT_EQ(first.name, "twin (SSH)");
-    EXPECT_EQ(second.name, first.name);
     EXPECT_NE(second.id, first.id);
 }
 

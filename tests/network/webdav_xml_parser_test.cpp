@@ -105,6 +105,25 @@ TEST(WebDAVXMLParser, DefaultNamespaceAnyCaseAndOddValues)
                        });
 }
 
+// Found with a hostile server and fuzzing: a listed name is one path
+// component, because copies and downloads join it to their destination.
+// Names keep their outer white space; only hrefs, lengths, dates and tags,
+// whose grammar has none, are trimmed.
+TEST(WebDAVXMLParser, NamesAreOnePathComponentAndKeepEveryCharacter)
+{
+    const auto items = WebDAVXMLParser::parsePropfind(fixture("hostile_names.xml"), "/dav/");
+    expectItems(items, {
+                           // A display name with "..", "/" or only a dot gives way to the href's last segment.
+                           {"escape.txt", "/dav/escape.txt", false, 7, std::nullopt, std::nullopt},
+                           {"nested.txt", "/dav/nested.txt", false, 7, std::nullopt, std::nullopt},
+                           {"dot.txt", "/dav/dot.txt", false, 7, std::nullopt, std::nullopt},
+                           {"up", "/dav/up/", true, 0, std::nullopt, std::nullopt},
+                           // Hrefs whose last segment is "..", "." or holds NUL name nothing and are left out.
+                           {" lead and trail ", "/dav/ lead and trail ", false, 7, nov1994, "\"7-abc\""},
+                           {"\ttab\tname\t", "/dav/\ttab\tname\t", false, 7, std::nullopt, std::nullopt},
+                       });
+}
+
 TEST(WebDAVXMLParser, ContentLengthIsASigned64BitDecimalOrNothing)
 {
     const std::vector<std::pair<std::string, std::int64_t>> cases = {

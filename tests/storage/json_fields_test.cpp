@@ -41,6 +41,11 @@ TEST(JsonFieldsParse, RefusesWhatCannotBeReadSafely)
         {"", false},
         {"[1,", false},
         {"not json", false},
+        // A NUL byte ends nothing: the text after it makes the whole text no JSON.
+        {std::string("0\0x", 3), false},
+        {std::string("{\"a\":1}\0<html>", 14), false},
+        {std::string("[\"a\0b\"]", 7), false},
+        {std::string("1\0", 2), false},
     };
     for (const auto& [text, readable] : cases) {
         EXPECT_EQ(JsonFields::parse(text).has_value(), readable) << text.substr(0, 60);

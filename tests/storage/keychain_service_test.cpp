@@ -24,12 +24,15 @@ protected:
 TEST_F(KeychainServiceTest, SavesLoadsReplacesAndDeletes)
 {
     EXPECT_EQ(store.loadSecret(bookmark), std::nullopt);
+    EXPECT_EQ(store.readSecret(bookmark), std::nullopt);
     store.saveSecret("first", bookmark);
     EXPECT_EQ(store.loadSecret(bookmark), "first");
     store.saveSecret("second", bookmark);
     EXPECT_EQ(store.loadSecret(bookmark), "second");
+    EXPECT_EQ(store.readSecret(bookmark), "second");
     store.deleteSecret(bookmark);
     EXPECT_EQ(store.loadSecret(bookmark), std::nullopt);
+    EXPECT_EQ(store.readSecret(bookmark), std::nullopt);
     store.deleteSecret(bookmark); // nothing to delete is not an error
 }
 
@@ -194,7 +197,16 @@ int saveWithoutSecretService()
             return 2;
         }
     }
-    return store.loadSecret(id) ? 3 : 0;
+    if (store.loadSecret(id)) {
+        return 3;
+    }
+    // A read tells the unreachable service apart from no item.
+    try {
+        store.readSecret(id);
+        return 4;
+    } catch (const KeychainService::KeychainError&) {
+    }
+    return 0;
 }
 
 TEST(KeychainServiceWithoutSecretService, SaveFailsAndNothingIsStored)
@@ -224,6 +236,19 @@ int saveIntoALockedKeyring()
         store.saveSecret("new", id);
         result = result != 0 ? result : 12;
     } catch (const KeychainService::KeychainError&) {
+    }
+    // The locked item reads as absent for a client, but a read reports the
+    // lock; a bookmark without an item is still plainly absent.
+    if (result == 0 && store.loadSecret(id)) {
+        result = 14;
+    }
+    try {
+        store.readSecret(id);
+        result = result != 0 ? result : 15;
+    } catch (const KeychainService::KeychainError&) {
+    }
+    if (result == 0 && store.readSecret(Uuid::generate())) {
+        result = 16;
     }
     // Searching finds locked items too.
     const auto found =

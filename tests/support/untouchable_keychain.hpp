@@ -18,6 +18,11 @@ public:
         ADD_FAILURE() << "keychain read";
         return std::nullopt;
     }
+    std::optional<std::string> readSecret(const Uuid&) const override
+    {
+        ADD_FAILURE() << "keychain read";
+        return std::nullopt;
+    }
     void deleteSecret(const Uuid&) const override { ADD_FAILURE() << "keychain deleted"; }
 };
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,7 +29,9 @@
 #include "storage/demo_sandbox_data.hpp"
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/local_file_provider.hpp"
+#include "support/child_checks.hpp"
 #include "support/gated_client.hpp"
+#include "support/private_secret_service.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/services.hpp"
 #include "support/temporary_folder.hpp"
@@ -250,6 +254,41 @@ TEST_F(ChestSheet, ExportThenImportOnAFreshMachineRestoresEveryBookmarkAndSecret
     const auto reopened = target.defaults.reopen();
     AppState restarted(target.keychain, *reopened);
     EXPECT_TRUE(restarted.bookmark(withSecret.id).has_value());
+}
+
+// With the keyring locked the secret cannot be read: the export shows the
+// keychain's error and writes no file, instead of reporting an archive that
+// holds no secret as exported. Runs in a fresh process with a Secret Service
+// of its own (see PrivateSecretService); prints what went wrong.
+TEST_F(ChestSheet, ALockedKeyringFailsTheExportAndWritesNoFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto exportFromALockedKeyring = [this] {
+        test::ChildChecks checks;
+        const test::PrivateSecretService secretService;
+        if (!secretService.started()) {
+            std::fputs("no private Secret Service\n", stderr);
+            return 1;
+        }
+        {
+            Machine machine;
+            machine.state().saveBookmark(s3Bookmark("media"), std::string("s3cr3t"));
+            secretService.lockLoginKeyring();
+            auto* sheet = machine.openSheet();
+            type(*sheet, "correct horse");
+            const auto file = folder.path() / "team.quillmark";
+            machine.dialogs.answerSave(file);
+            click(sheet->exportButton());
+            const auto error = errorOf(*sheet);
+            checks.check(error && error->starts_with("Keychain operation failed (OSStatus "),
+                         "the keychain error shows");
+            checks.check(statusOf(*sheet) == std::nullopt, "no success line");
+            checks.check(!fs::exists(file) && entriesOf(folder.path()).empty(), "no file is written");
+            test::grabInBothPalettes(sheet, "chest-sheet-keyring-locked");
+        }
+        return checks.exitCode();
+    };
+    EXPECT_EXIT(std::exit(exportFromALockedKeyring()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ChestSheet, AWrongPassphraseShowsTheArchivesOwnErrorImportsNothingAndCanBeRetried)

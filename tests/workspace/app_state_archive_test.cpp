@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "support/child_checks.hpp"
+#include "support/private_secret_service.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/services.hpp"
 #include "workspace/chest_crypto_engine.hpp"
@@ -83,6 +88,72 @@ TEST_F(AppStateArchive, AFailedDecryptChangesNothing)
     EXPECT_THROW(state.importEncryptedChest(ByteBuffer{'{', '}'}, "pass"), ChestCryptoEngine::ChestCryptoError);
     EXPECT_EQ(state.bookmarks(), before);
     EXPECT_FALSE(defaults.settings().contains(AppState::bookmarksKey));
+}
+
+// What an export and an import do while the keyring cannot be reached or is
+// locked. Runs in a fresh process (libsecret keeps its bus connection for the
+// life of a process); prints what went wrong and returns 1.
+enum class Keyring { stopped, locked };
+
+int archiveWithAnUnreadableKeyring(Keyring keyring)
+{
+    test::ChildChecks checks;
+    const auto failsWithTheKeychainError = [](const auto& operation) {
+        try {
+            operation();
+        } catch (const KeychainService::KeychainError& error) {
+            return std::string(error.what()).starts_with("Keychain operation failed (OSStatus ");
+        } catch (...) {
+        }
+        return false;
+    };
+    std::optional<test::PrivateSecretService> secretService;
+    if (keyring == Keyring::stopped) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillmark-bus", 1);
+    } else {
+        secretService.emplace();
+        if (!secretService->started()) {
+            std::fputs("no private Secret Service\n", stderr);
+            return 1;
+        }
+    }
+    {
+        const KeychainService keychain{"com.quillmark.tests." + Uuid::generate().uuidString()};
+        test::TemporarySettings defaults;
+        AppState state(keychain, defaults.settings());
+        const auto withSecret = s3Bookmark("with");
+        if (keyring == Keyring::locked) {
+            state.saveBookmark(withSecret, std::string("s3cr3t"));
+            checks.check(
+                ChestCryptoEngine::decrypt(state.exportEncryptedChest("pass"), "pass").secretsByBookmarkID.size() == 1,
+                "an unlocked keyring exports the secret");
+            secretService->lockLoginKeyring();
+        } else {
+            state.saveBookmark(withSecret, std::nullopt);
+        }
+        // No archive that passes for whole while it lacks a secret.
+        checks.check(failsWithTheKeychainError([&] { state.exportEncryptedChest("pass"); }),
+                     "the export fails with the keychain error");
+
+        const auto archive = ChestCryptoEngine::encrypt(
+            ChestCryptoEngine::ChestPayload{Date::now(), {withSecret}, {{withSecret.id.uuidString(), "n3w"}}}, "pass");
+        checks.check(failsWithTheKeychainError([&] { state.importEncryptedChest(archive, "pass"); }),
+                     "the import fails with the keychain error");
+    }
+    return checks.exitCode();
+}
+
+TEST(AppStateArchiveWithAStoppedSecretService, ExportAndImportFailWithTheKeychainError)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(archiveWithAnUnreadableKeyring(Keyring::stopped)), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(AppStateArchiveWithALockedKeyring, ExportAndImportFailWithTheKeychainError)
+{
+    QM_REQUIRE_SERVICE("DBUS_SESSION_BUS_ADDRESS");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(archiveWithAnUnreadableKeyring(Keyring::locked)), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

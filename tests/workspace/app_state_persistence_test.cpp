@@ -99,13 +99,9 @@ TEST_F(AppStateStartUp, UnreadableListsFallBackAndStayStoredUntilTheNextWrite)
         "[]",
         "not json",
         "{\"id\": 1}",
-        QByteArray::fromStdString(
-            "[" + webDAVBookmark("ok").toJson(JsonDateEncoding::secondsSinceReferenceDate).dump() + ",{\"name\":1}]"),
+        "[{\"name\":1}]",
         // A date the archive's ISO 8601 form cannot write.
         QByteArray::fromStdString("[" + outOfRange.dump() + "]"),
-        QByteArray::fromStdString("[" +
-                                  webDAVBookmark("ok").toJson(JsonDateEncoding::secondsSinceReferenceDate).dump() +
-                                  "," + outOfRange.dump() + "]"),
         // Nesting far deeper than any record.
         QByteArray(100'000, '[') + QByteArray(100'000, ']'),
         "[" + QByteArray(100'000, '{') + "]",
@@ -121,6 +117,62 @@ TEST_F(AppStateStartUp, UnreadableListsFallBackAndStayStoredUntilTheNextWrite)
     // A value that is not a byte buffer reads as nothing stored.
     defaults.settings().setValue(AppState::bookmarksKey, 42);
     EXPECT_EQ(start()->bookmarks(), DemoSandboxData::defaultBookmarks());
+}
+
+// One record that does not decode no longer costs the others: they are read,
+// and the stored bytes are kept under the backup key before the first write
+// replaces them, so nothing the user had is lost by adding a bookmark.
+TEST_F(AppStateStartUp, RecordsThatDecodeAreKeptAndTheStoredBytesBackedUpBeforeTheFirstWrite)
+{
+    const auto a = webDAVBookmark("a");
+    const auto b = webDAVBookmark("b");
+    auto outOfRange = webDAVBookmark("far").toJson(JsonDateEncoding::secondsSinceReferenceDate);
+    outOfRange["createdAt"] = 705000000125.0;
+    const auto json = [](const ConnectionBookmark& bookmark) {
+        return bookmark.toJson(JsonDateEncoding::secondsSinceReferenceDate).dump();
+    };
+    const auto storedBookmarks =
+        QByteArray::fromStdString("[" + json(a) + ",{\"name\":1}," + outOfRange.dump() + ",\"text\"," + json(b) + "]");
+    const BatchTransferPreset preset{.id = Uuid::generate(),
+                                     .name = "kept",
+                                     .sourceBookmarkID = a.id,
+                                     .sourcePath = "/",
+                                     .targetBookmarkIDs = {b.id},
+                                     .targetPath = "/in/",
+                                     .deleteExtraInTarget = false};
+    const auto storedPresets = QByteArray::fromStdString("[{\"id\":\"no uuid\"}," + preset.toJson().dump() + "]");
+    defaults.settings().setValue(AppState::bookmarksKey, storedBookmarks);
+    defaults.settings().setValue(AppState::batchPresetsKey, storedPresets);
+
+    auto state = start();
+    EXPECT_EQ(state->bookmarks(), (std::vector<ConnectionBookmark>{a, b}));
+    EXPECT_EQ(state->batchPresets(), (std::vector<BatchTransferPreset>{preset}));
+    EXPECT_FALSE(defaults.settings().contains(AppState::bookmarksBackupKey)); // nothing written at start-up
+
+    const auto c = webDAVBookmark("c");
+    state->saveBookmark(c, std::nullopt);
+    EXPECT_EQ(defaults.settings().value(AppState::bookmarksBackupKey).toByteArray(), storedBookmarks);
+    EXPECT_EQ(storedJson(defaults.settings(), AppState::bookmarksKey).size(), 3u);
+    EXPECT_FALSE(defaults.settings().contains(AppState::batchPresetsBackupKey));
+    state->deleteBatchPreset(preset);
+    EXPECT_EQ(defaults.settings().value(AppState::batchPresetsBackupKey).toByteArray(), storedPresets);
+
+    // The backup is written once, of the bytes as they were read.
+    state->deleteBookmark(c);
+    EXPECT_EQ(defaults.settings().value(AppState::bookmarksBackupKey).toByteArray(), storedBookmarks);
+    state = start();
+    EXPECT_EQ(state->bookmarks(), (std::vector<ConnectionBookmark>{a, b}));
+
+    // A list that reads whole is never backed up.
+    defaults.settings().remove(AppState::bookmarksBackupKey);
+    state->saveBookmark(c, std::nullopt);
+    EXPECT_FALSE(defaults.settings().contains(AppState::bookmarksBackupKey));
+
+    // Nor is one that was unreadable as a whole lost to the first write.
+    defaults.settings().setValue(AppState::bookmarksKey, QByteArray("[{\"id\":"));
+    state = start();
+    state->saveBookmark(c, std::nullopt);
+    EXPECT_EQ(defaults.settings().value(AppState::bookmarksBackupKey).toByteArray(), QByteArray("[{\"id\":"));
 }
 
 TEST_F(AppStateStartUp, SavingReplacesInPlaceOrAppendsAndPersistsTheWholeList)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <QCoroTask>
 
 #include "network/http_transport.hpp"
@@ -11,6 +14,7 @@
 #include "support/qt/gated_workspace.hpp"
 #include "support/qt/s3_server_bookmark.hpp"
 #include "support/services.hpp"
+#include "support/tiny_http_server.hpp"
 #include "workspace/transfer_rules.hpp"
 
 // Transfers and file operations through the real client factory, with the
@@ -114,6 +118,42 @@ TEST_F(AppStateS3, CopiesGoBetweenTheServerAndALocalFolderBothWays)
     QCoro::waitFor(state->refreshPane(PaneSide::left));
     copy(itemNamed(state->leftPane(), "down.txt"), PaneSide::left, PaneSide::right, TransferDirection::download);
     EXPECT_EQ(diskRoot.read("down.txt"), "from the server");
+}
+
+// A WebDAV server that lists a file under the display name
+// "../../outside.txt" and another under " lead and trail ": the copies land
+// in the store's folder under checked names that keep every character.
+TEST_F(AppStateS3, CopiesFromAHostileWebDAVListingLandInsideTheTargetFolder)
+{
+    std::ifstream file(std::string(QM_FIXTURES_DIR) + "/webdav/hostile_names.xml", std::ios::binary);
+    const std::string listing{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    test::TinyHttpServer dav([&listing](const test::TinyHttpServer::Request& request, const std::atomic<bool>&) {
+        const auto body = request.head.starts_with("PROPFIND") ? listing : std::string("payload");
+        return std::string(request.head.starts_with("PROPFIND") ? "HTTP/1.1 207 Multi-Status" : "HTTP/1.1 200 OK") +
+               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    });
+    auto hostile = test::bookmarkOf("Hostile DAV", StorageProtocol::webDAV);
+    hostile.endpoint = dav.url("/dav");
+    state->saveBookmark(hostile, std::nullopt);
+    QCoro::waitFor(state->selectBookmark(hostile.id, PaneSide::right));
+    QCoro::waitFor(state->refreshPane(PaneSide::left));
+
+    for (const std::string name : {"escape.txt", " lead and trail "}) {
+        copy(itemNamed(state->rightPane(), name), PaneSide::right, PaneSide::left, TransferDirection::serverToServer);
+        EXPECT_EQ(textOf(direct().download(folder + name, {})), "payload") << name;
+    }
+    std::vector<std::string> stored;
+    for (const auto& item : direct().listDirectory(folder, {})) {
+        stored.push_back(item.name());
+    }
+    EXPECT_EQ(stored, (std::vector<std::string>{" lead and trail ", "escape.txt"}));
+
+    // Whatever a client lists, a name that is no single path component starts no copy.
+    const auto rows = state->transfers().size();
+    state->transferItem(StorageItem(std::nullopt, "../../outside.txt", "/dav/escape.txt", false, false, 7, std::nullopt,
+                                    std::nullopt, std::nullopt),
+                        PaneSide::right, PaneSide::left);
+    EXPECT_EQ(state->transfers().size(), rows);
 }
 
 TEST_F(AppStateS3, CopiesGoBetweenTheServerAndTheDemoSandboxBothWays)

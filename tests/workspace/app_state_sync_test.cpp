@@ -11,6 +11,7 @@
 
 #include "network/s3_client.hpp"
 #include "network/storage_engine.hpp"
+#include "network/webdav_client.hpp"
 #include "storage/demo_sandbox_client.hpp"
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/storage_client_error.hpp"
@@ -187,6 +188,8 @@ protected:
             inner = std::make_shared<DemoSandboxClient>(bookmark, demoStore);
         } else if (bookmark.storageProtocol == StorageProtocol::minIO) {
             inner = std::make_shared<S3Client>(bookmark, s3Secret);
+        } else if (bookmark.storageProtocol == StorageProtocol::webDAV) {
+            inner = std::make_shared<WebDAVClient>(bookmark, test::environment("QM_WEBDAV_PASSWORD"));
         } else {
             inner = StorageEngine::makeClient(bookmark, keys, demoStore);
         }
@@ -624,6 +627,41 @@ TEST_F(AppStateSyncS3, BetweenTwoStoreFoldersTheEntityTagsDecide)
     const auto after = test::waitForResult(state->computeSyncDiff(true));
     EXPECT_EQ(after.identicalCount, 2);
     EXPECT_EQ(after.entries.size(), 2u);
+}
+
+// The tags of two kinds of server never match, even for the same bytes: a
+// folder synced from the store to Apache WebDAV is up to date afterwards, and
+// only a change of size shows.
+TEST_F(AppStateSyncS3, FromTheStoreToWebDAVTheSizesDecide)
+{
+    QM_REQUIRE_SERVICE("QM_WEBDAV_URL");
+    auto dav = makeBookmark("DAV", StorageProtocol::webDAV, test::environment("QM_WEBDAV_URL"));
+    dav.accessKeyOrUsername = test::environment("QM_WEBDAV_USER");
+    state->saveBookmark(dav, std::nullopt);
+    const WebDAVClient davClient(dav, test::environment("QM_WEBDAV_PASSWORD"));
+    const auto davFolder = "/qm-sync-" + Uuid::generate().uuidString() + "/";
+    davClient.createDirectory(davFolder, {});
+
+    putS3("src/a.txt", "hello");
+    putS3("src/b.txt", "world");
+    show(PaneSide::left, s3, s3Folder + "src/");
+    show(PaneSide::right, dav, davFolder);
+    const auto first = test::waitForResult(state->computeSyncDiff(false));
+    EXPECT_EQ(first.uploadNewCount, 2);
+    EXPECT_EQ(test::waitForResult(state->executeSyncDiff(first)), 2);
+
+    const auto after = test::waitForResult(state->computeSyncDiff(false));
+    EXPECT_EQ(after.identicalCount, 2);
+    EXPECT_EQ(after.updateCount, 0);
+    for (const auto& entry : after.entries) {
+        EXPECT_EQ(entry.reason(), "Up to date") << entry.relativePath();
+    }
+
+    putS3("src/b.txt", "world!");
+    const auto changed = test::waitForResult(state->computeSyncDiff(false));
+    ASSERT_EQ(changed.updateCount, 1);
+    EXPECT_EQ(changed.entries[1].reason().rfind("Size changed", 0), 0u) << changed.entries[1].reason();
+    davClient.deletePath(davFolder, {});
 }
 
 TEST_F(AppStateSyncS3, ABatchRunFansOutOfTheStore)

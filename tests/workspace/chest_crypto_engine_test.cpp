@@ -421,6 +421,8 @@ TEST(ChestCryptoEngineErrors, BytesThatAreNoEnvelope)
         {"a string", bytesOf("\"text\"")},
         {"an empty object", bytesOf("{}")},
         {"trailing bytes", bytesOf(valid.dump() + " x")},
+        // Found by fuzzing: the known-answer archive with a NUL and junk after it.
+        {"a NUL and junk after the envelope", readFixture("nul-tail.quillmark")},
         {"not UTF-8", bytesOf("{\"format\":\"QUILLMARK-AES-GCM\xff\"}")},
     };
     for (const auto* key : {"format", "version", "saltBase64", "combinedBase64"}) {

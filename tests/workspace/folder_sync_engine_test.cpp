@@ -141,6 +141,36 @@ INSTANTIATE_TEST_SUITE_P(
                      "Size changed (8 bytes \u2192 7 bytes)"},
         DecisionCase{1000, "\"\"", 8, "\"abc\"", SyncAction::updateTarget, "Size changed (8 bytes \u2192 1 KB)"}));
 
+// Only the tags of two S3-compatible stores (or of the demo sandbox on both
+// sides) say the same of the same bytes; between any other kinds the files
+// are compared as if they had no tags.
+TEST(FolderSyncEngine, TagsAreComparedOnlyBetweenS3CompatibleStores)
+{
+    for (const auto source : StorageProtocol::allCases()) {
+        for (const auto target : StorageProtocol::allCases()) {
+            const bool bothDemo = source == StorageProtocol::demoSandbox && target == StorageProtocol::demoSandbox;
+            EXPECT_EQ(FolderSyncEngine::etagsComparable(source, target),
+                      (source.isS3Compatible() && target.isS3Compatible()) || bothDemo)
+                << source.rawValue() << " to " << target.rawValue();
+        }
+    }
+    EXPECT_TRUE(FolderSyncEngine::etagsComparable(StorageProtocol::awsS3, StorageProtocol::cloudflareR2));
+    EXPECT_FALSE(FolderSyncEngine::etagsComparable(StorageProtocol::minIO, StorageProtocol::webDAV));
+    EXPECT_FALSE(FolderSyncEngine::etagsComparable(StorageProtocol::webDAV, StorageProtocol::webDAV));
+    EXPECT_FALSE(FolderSyncEngine::etagsComparable(StorageProtocol::demoSandbox, StorageProtocol::awsS3));
+
+    const auto source = fileAt("/src/f.bin", 5, "\"5d41402a\"");
+    const auto sameSize = fileAt("/dst/f.bin", 5, "\"1-5-abc\"");
+    const auto otherSize = fileAt("/dst/f.bin", 6, "\"1-5-abc\"");
+    const auto alike = FolderSyncEngine::computeDiff({source}, "/src", {sameSize}, "/dst", false, false);
+    ASSERT_EQ(alike.entries.size(), 1u);
+    EXPECT_EQ(alike.entries[0].action(), SyncAction::identical);
+    EXPECT_EQ(alike.entries[0].reason(), "Up to date");
+    const auto resized = FolderSyncEngine::computeDiff({source}, "/src", {otherSize}, "/dst", false, false);
+    ASSERT_EQ(resized.entries.size(), 1u);
+    EXPECT_EQ(resized.entries[0].reason(), "Size changed (6 bytes \u2192 5 bytes)");
+}
+
 TEST(FolderSyncEngine, EmptyListingsAndFoldersGiveAnEmptySummary)
 {
     EXPECT_EQ(FolderSyncEngine::computeDiff({}, "/", {}, "/", true), Summary{});

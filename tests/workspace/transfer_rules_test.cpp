@@ -108,6 +108,37 @@ TEST(FolderJoin, PutsOneSlashBetweenFolderAndName)
     EXPECT_EQ(folderJoin("/docs/", "a.txt"), "/docs/a.txt");
 }
 
+// Where a copy writes: a listed name joins its folder only when it is one path
+// component; any other name fails the copy instead of leading it elsewhere.
+TEST(FolderJoin, AListedNameJoinsItsFolderOnlyAsOnePathComponent)
+{
+    const struct {
+        std::string name;
+        const char* joined;
+    } cases[] = {
+        {"a.txt", "/dst/a.txt"},
+        {" lead and trail ", "/dst/ lead and trail "},
+        {"..a", "/dst/..a"},
+        {"...", "/dst/..."},
+        {"", nullptr},
+        {".", nullptr},
+        {"..", nullptr},
+        {"../../outside.txt", nullptr},
+        {"x/y.txt", nullptr},
+        {"trailing/", nullptr},
+        {std::string("a\0b", 3), nullptr},
+    };
+    for (const auto& [name, joined] : cases) {
+        SCOPED_TRACE(name);
+        if (joined != nullptr) {
+            EXPECT_EQ(entryPathIn("/dst", name), joined);
+            EXPECT_EQ(entryPathIn("/dst/", name), joined);
+        } else {
+            EXPECT_THROW(entryPathIn("/dst/", name), StorageClientError);
+        }
+    }
+}
+
 TEST(TransferRules, AnObjectLargerThanTheMemoryLeftAfterTheMarginIsRefusedInPlainWords)
 {
     const auto bound = TransferRules::memoryBound("backup.tar", 11'200'000'000 + TransferRules::memoryMargin);

@@ -207,6 +207,8 @@ TEST(UpdateCheckerVersions, AFeedThatIsNotAFeedDocumentIsARecordDecodingError)
         R"({"version":"1.3.0","dmgUrl":"d","extra":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}",
         R"({"version":1,"dmgUrl":"d"})",
         "[]",
+        // Found by fuzzing: a feed followed by a NUL and an error page.
+        std::string(R"({"version":"9.9.9","dmgUrl":"d"})") + '\0' + "<html><title>502</title></html>",
     };
     for (const auto& json : cases) {
         try {
