@@ -93,7 +93,9 @@ QCoro::Task<std::vector<fs::path>> DesktopFileDialogs::open(QWidget* parent, Ope
         }
     }
     panel->deleteLater();
-    if (!chosen.empty()) {
+    // A panel with a folder of its own (the ssh import's ~/.ssh) says nothing
+    // about where the user keeps files.
+    if (!chosen.empty() && request.directory.empty()) {
         rememberChoice(kind, chosen.front());
     }
     co_return chosen;
@@ -116,7 +118,7 @@ QCoro::Task<std::optional<fs::path>> DesktopFileDialogs::save(QWidget* parent, S
         chosen = pathOf(panel->selectedFiles().front());
     }
     panel->deleteLater();
-    if (chosen) {
+    if (chosen && request.directory.empty()) {
         rememberChoice(Kind::save, *chosen);
     }
     co_return chosen;

@@ -9,7 +9,8 @@ namespace quillmark {
 
 // The file panels of the desktop, through QFileDialog. A panel starts in the
 // folder its request names, else where the user last chose in that kind of
-// panel, else in the home folder; never in the process's working directory.
+// panel (open files, open folder, save), else in the home folder; never in
+// the process's working directory.
 class DesktopFileDialogs : public FileDialogs {
 public:
     QCoro::Task<std::vector<std::filesystem::path>> open(QWidget* parent, OpenRequest request) override;

@@ -409,6 +409,14 @@ TEST_F(DesktopFileDialogsTest, ImportingAnSSHConfigChosenInThePanelShowsTheImpor
               QStringLiteral("Imported %1 SFTP host bookmark(s) from config.").arg(QString::number(added)));
     test::grabInBothPalettes(alert, QStringLiteral("panel-ssh-import-alert"));
     alert->accept();
+
+    // The ssh folder is the import's own: the next file panel still starts at home.
+    clickUpload(PaneSide::left);
+    panel = waitForPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(directoryOf(*panel), home.path().string());
+    cancel(*panel);
+    waitUntilClosed(panel);
 }
 
 TEST_F(DesktopFileDialogsTest, TheArchiveSheetExportsAnOwnerOnlyFileAndImportsItThroughTheRealPanels)
