@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -186,6 +187,21 @@ protected:
         return fs::path(panel.directory().absolutePath().toStdString()).lexically_normal().string();
     }
 
+    // Opens a panel with the user's click, reads the folder it starts in and cancels it.
+    static std::string folderAPanelStartsIn(const std::function<void()>& click)
+    {
+        click();
+        auto* panel = waitForPanel();
+        if (panel == nullptr) {
+            ADD_FAILURE() << "no panel opened";
+            return {};
+        }
+        auto folder = directoryOf(*panel);
+        cancel(*panel);
+        waitUntilClosed(panel);
+        return folder;
+    }
+
     void clickQuickAction(QuickAction action)
     {
         auto* button = window().sidebar()->quickActionButton(action);
@@ -307,18 +323,8 @@ TEST_F(DesktopFileDialogsTest, TheDownloadPanelProposesTheFileNameAndWritesWhere
     EXPECT_EQ(fileText(outside.path() / "kept.pdf"), "pdf bytes");
 
     // Saving remembers its folder for the next save panel, not for the open panels.
-    clickDownload(PaneSide::left, "report.pdf");
-    panel = waitForPanel();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(directoryOf(*panel), outside.path().string());
-    cancel(*panel);
-    waitUntilClosed(panel);
-    clickUpload(PaneSide::left);
-    panel = waitForPanel();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(directoryOf(*panel), home.path().string());
-    cancel(*panel);
-    waitUntilClosed(panel);
+    EXPECT_EQ(folderAPanelStartsIn([&] { clickDownload(PaneSide::left, "report.pdf"); }), outside.path().string());
+    EXPECT_EQ(folderAPanelStartsIn([&] { clickUpload(PaneSide::left); }), home.path().string());
 }
 
 TEST_F(DesktopFileDialogsTest, MountingAFolderTypedIntoThePanelSavesItsBookmarkAndOpensItInTheTargetPane)
@@ -369,12 +375,7 @@ TEST_F(DesktopFileDialogsTest, MountingAFolderTypedIntoThePanelSavesItsBookmarkA
     EXPECT_EQ(appState().leftPane().selectedBookmarkID(), leftBefore);
 
     // The next folder panel shows the chosen folder among its neighbours.
-    clickQuickAction(QuickAction::mountLocalFolder);
-    panel = waitForPanel();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(directoryOf(*panel), outside.path().string());
-    cancel(*panel);
-    waitUntilClosed(panel);
+    EXPECT_EQ(folderAPanelStartsIn([&] { clickQuickAction(QuickAction::mountLocalFolder); }), outside.path().string());
 }
 
 TEST_F(DesktopFileDialogsTest, ImportingAnSSHConfigChosenInThePanelShowsTheImportAlert)
@@ -411,12 +412,7 @@ TEST_F(DesktopFileDialogsTest, ImportingAnSSHConfigChosenInThePanelShowsTheImpor
     alert->accept();
 
     // The ssh folder is the import's own: the next file panel still starts at home.
-    clickUpload(PaneSide::left);
-    panel = waitForPanel();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(directoryOf(*panel), home.path().string());
-    cancel(*panel);
-    waitUntilClosed(panel);
+    EXPECT_EQ(folderAPanelStartsIn([&] { clickUpload(PaneSide::left); }), home.path().string());
 }
 
 TEST_F(DesktopFileDialogsTest, TheArchiveSheetExportsAnOwnerOnlyFileAndImportsItThroughTheRealPanels)
@@ -480,13 +476,7 @@ TEST_F(DesktopFileDialogsTest, APanelWhoseFolderIsGoneOpensInTheHomeFolder)
 {
     start();
     // No ~/.ssh: the import panel falls back on home, not on the working directory.
-    clickQuickAction(QuickAction::importSSHConfig);
-    auto* panel = waitForPanel();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(directoryOf(*panel), home.path().string());
-    EXPECT_NE(directoryOf(*panel), elsewhere.path().string());
-    cancel(*panel);
-    waitUntilClosed(panel);
+    EXPECT_EQ(folderAPanelStartsIn([&] { clickQuickAction(QuickAction::importSSHConfig); }), home.path().string());
 }
 
 } // namespace
