@@ -2,8 +2,13 @@
 
 #include <system_error>
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPointer>
 
 #include <QCoroSignal>
@@ -26,9 +31,31 @@ QFileDialog* makePanel(QWidget* parent, const QString& prompt, const fs::path& d
 }
 
 // Set last: the accept and file modes put Qt's own words back on the button.
+// Qt also relabels it "Open" while a folder is highlighted (the button then
+// enters the folder); the prompt stays, as on the other desktops' panels.
 void setPrompt(QFileDialog& panel, const QString& prompt)
 {
     panel.setLabelText(QFileDialog::Accept, prompt);
+    auto* buttons = panel.findChild<QDialogButtonBox*>();
+    if (buttons == nullptr) {
+        return;
+    }
+    const auto restore = [buttons, prompt] {
+        for (auto* button : buttons->buttons()) {
+            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole && button->text() != prompt) {
+                button->setText(prompt);
+            }
+        }
+    };
+    // Qt relabels from these two; connected after Qt's own, so they run after it.
+    if (auto* name = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        QObject::connect(name, &QLineEdit::textChanged, buttons, restore);
+    }
+    for (auto* view : panel.findChildren<QAbstractItemView*>()) {
+        if (view->selectionModel() != nullptr) {
+            QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, buttons, restore);
+        }
+    }
 }
 
 fs::path pathOf(const QString& file)

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -146,6 +147,25 @@ protected:
         ASSERT_TRUE(field.hasFocus());
     }
 
+    // A click on an entry of the folder the panel lists, once it is listed.
+    static void clickEntry(QFileDialog& panel, const QString& name)
+    {
+        auto* view = panel.findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        QModelIndex entry;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto matches = view->model()->match(view->model()->index(0, 0, view->rootIndex()),
+                                                          Qt::DisplayRole, name, 1, Qt::MatchExactly);
+                entry = matches.isEmpty() ? QModelIndex() : matches.front();
+                return entry.isValid();
+            },
+            5000))
+            << name.toStdString();
+        view->scrollTo(entry);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(entry).center());
+    }
+
     static QLineEdit* nameField(QFileDialog& panel)
     {
         return panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -266,11 +286,20 @@ TEST_F(DesktopFileDialogsTest, TheUploadPanelSaysUploadFromTheStartAndUploadsThe
     clickUpload(PaneSide::left);
     auto* panel = waitForPanel();
     ASSERT_NE(panel, nullptr);
-    // Once the panel has listed the folder, with nothing chosen yet.
-    QTest::qWait(300);
-    EXPECT_EQ(acceptButton(*panel)->text(), "Upload");
     EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
     EXPECT_EQ(directoryOf(*panel), home.path().string());
+    // The prompt holds while the user walks the folders: with nothing chosen,
+    // with a folder highlighted (Qt would say "Open" there) and with a file.
+    EXPECT_EQ(acceptButton(*panel)->text(), "Upload");
+    for (const char* name : {"Documents", "todo.txt", "Pictures"}) {
+        clickEntry(*panel, name);
+        EXPECT_EQ(acceptButton(*panel)->text(), "Upload") << name;
+    }
+    // On a highlighted folder the button still enters it, and uploads nothing.
+    QTest::mouseClick(acceptButton(*panel), Qt::LeftButton);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(directoryOf(*panel), (home.path() / "Pictures").string());
+    EXPECT_EQ(acceptButton(*panel)->text(), "Upload");
     test::grabInBothPalettes(panel, QStringLiteral("panel-upload"));
     chooseIn(*panel, outside.path(), QStringLiteral("\"two.txt\" \"one.txt\""));
     waitUntilClosed(panel);
