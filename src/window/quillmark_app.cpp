@@ -25,7 +25,12 @@ QuillmarkApp::QuillmarkApp(QSettings& settings, const KeychainService& keychain,
     }
     m_environment = std::make_unique<WorkspaceEnvironment>(
         WorkspaceEnvironment{*m_appState, *m_telemetry, *m_updateChecker, *fileDialogs, *m_links});
+    // Every window and dialog of the process shows it, the About box too.
+    if (qApp != nullptr) {
+        QApplication::setWindowIcon(applicationIcon());
+    }
     m_window = std::make_unique<DualPaneWorkspaceView>(*m_environment);
+    m_window->setWindowIcon(applicationIcon());
     m_alerts->setWindow(m_window.get());
     connect(m_window.get(), &DualPaneWorkspaceView::firstShown, this, &QuillmarkApp::runLaunchTask);
     // Quitting must not wait behind a request that hangs: everything is told
@@ -46,6 +51,11 @@ void QuillmarkApp::runLaunchTask()
     m_telemetry->track(AnonymousTelemetry::Event::launch());
     // It decides by itself whether a check is due; the task frees itself.
     m_updateChecker->checkSilentlyIfNeeded();
+}
+
+QIcon QuillmarkApp::applicationIcon()
+{
+    return QIcon(QStringLiteral(":/icons/quillmark.svg"));
 }
 
 bool QuillmarkApp::installTranslations()

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QIcon>
 #include <QObject>
 #include <QSettings>
 
@@ -40,6 +41,8 @@ public:
 
     // Loads the English catalogue into the application; false when it is missing.
     static bool installTranslations();
+    // The application's own icon, bundled with the program.
+    static QIcon applicationIcon();
 
 private:
     // The launch usage event, then the silent release check.

@@ -32,6 +32,7 @@
 #include "support/child_checks.hpp"
 #include "support/gated_client.hpp"
 #include "support/private_secret_service.hpp"
+#include "support/local_folder_bookmark.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/services.hpp"
 #include "support/temporary_folder.hpp"
@@ -60,18 +61,6 @@ ConnectionBookmark s3Bookmark(const std::string& name)
     bookmark.region = "eu-west-1";
     bookmark.bucket = name;
     bookmark.accessKeyOrUsername = "AKIA" + name;
-    bookmark.initialPath = "/";
-    bookmark.createdAt = Date::fromTimeIntervalSinceReferenceDate(700000000);
-    return bookmark;
-}
-
-ConnectionBookmark localBookmark(const std::string& name, const fs::path& root)
-{
-    ConnectionBookmark bookmark;
-    bookmark.id = Uuid::generate();
-    bookmark.name = name;
-    bookmark.storageProtocol = StorageProtocol::local;
-    bookmark.endpoint = root.string();
     bookmark.initialPath = "/";
     bookmark.createdAt = Date::fromTimeIntervalSinceReferenceDate(700000000);
     return bookmark;
@@ -441,8 +430,8 @@ protected:
     ChestSheetBatch()
     {
         demo = machine.state().bookmarks().front();
-        first = localBookmark("First copy", firstRoot.path());
-        second = localBookmark("Second copy", secondRoot.path());
+        first = test::localFolderBookmark("First copy", firstRoot.path());
+        second = test::localFolderBookmark("Second copy", secondRoot.path());
         machine.state().saveBookmark(first, std::nullopt);
         machine.state().saveBookmark(second, std::nullopt);
         fanOut = BatchTransferPreset{.id = Uuid::generate(),

@@ -21,6 +21,7 @@
 #include <QCoroTask>
 
 #include "storage/demo_sandbox_data.hpp"
+#include "support/local_folder_bookmark.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/services.hpp"
 #include "support/temporary_folder.hpp"
@@ -43,18 +44,6 @@ namespace {
 
 using Action = RowActionsDelegate::Action;
 using ListState = FilePaneView::ListState;
-
-ConnectionBookmark localBookmark(const std::string& name, const std::filesystem::path& root)
-{
-    ConnectionBookmark bookmark;
-    bookmark.id = Uuid::generate();
-    bookmark.name = name;
-    bookmark.storageProtocol = StorageProtocol::local;
-    bookmark.endpoint = root.string();
-    bookmark.initialPath = "/";
-    bookmark.createdAt = Date::fromTimeIntervalSinceReferenceDate(1000);
-    return bookmark;
-}
 
 StorageItem fileItem(const std::string& name, bool folder = false)
 {
@@ -90,8 +79,8 @@ protected:
 
     void startOnDisks()
     {
-        disk = localBookmark("Disk", leftRoot.path());
-        other = localBookmark("Other", rightRoot.path());
+        disk = test::localFolderBookmark("Disk", leftRoot.path());
+        other = test::localFolderBookmark("Other", rightRoot.path());
         start({disk, other});
     }
 
@@ -207,8 +196,8 @@ TEST_F(FilePaneViewTest, ALocalFolderLoadsIntoTheTableAndAFailedLoadOffersRetry)
 {
     leftRoot.write("a.txt", "alpha");
     leftRoot.write("sub/deeper/b.txt", "beta");
-    disk = localBookmark("Disk", leftRoot.path());
-    other = localBookmark("Other", rightRoot.path() / "not-yet");
+    disk = test::localFolderBookmark("Disk", leftRoot.path());
+    other = test::localFolderBookmark("Other", rightRoot.path() / "not-yet");
     start({disk, other});
     load(PaneSide::left);
     load(PaneSide::right);
@@ -276,7 +265,7 @@ TEST_F(FilePaneViewTest, WithNoBookmarksThePickerListsNothingAndShowsNoChoice)
 {
     QM_REQUIRE_SERVICE("DBUS_SESSION_BUS_ADDRESS");
     const KeychainService keys{"com.quillmark.tests." + Uuid::generate().uuidString()};
-    disk = localBookmark("Disk", leftRoot.path());
+    disk = test::localFolderBookmark("Disk", leftRoot.path());
     start({disk}, &keys);
     state().deleteBookmark(disk);
     auto* picker = view(PaneSide::left).connectionPicker();
@@ -291,7 +280,7 @@ TEST_F(FilePaneViewTest, RowButtonsDependOnTheRowTheKindAndTheSide)
     leftRoot.write("a.txt", "alpha");
     std::filesystem::create_directories(leftRoot.path() / "folder");
     rightRoot.write("docs/r.txt", "r");
-    disk = localBookmark("Disk", leftRoot.path());
+    disk = test::localFolderBookmark("Disk", leftRoot.path());
     const auto demo = DemoSandboxData::defaultBookmarks().front();
     start({disk, demo});
     load(PaneSide::left);

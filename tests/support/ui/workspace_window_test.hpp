@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <QDateTime>
+#include <QTest>
 
 #include "support/qt/temporary_settings.hpp"
 #include "support/ui/scripted_file_dialogs.hpp"
@@ -34,6 +35,26 @@ protected:
     {
         app = std::make_unique<QuillmarkApp>(defaults.settings(), *keychain, &fileDialogs, std::move(clientFactory));
         return *app;
+    }
+
+    // Builds the application with the desktop's own file panels; the test
+    // answers them through their widgets, as a user does.
+    QuillmarkApp& startWithDesktopPanels()
+    {
+        app = std::make_unique<QuillmarkApp>(defaults.settings(), *keychain, nullptr);
+        return *app;
+    }
+
+    // True once both panes show their first listing and load nothing more.
+    bool waitUntilPanesListed()
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const auto& left = appState().leftPane();
+                const auto& right = appState().rightPane();
+                return left.hasLoadedOnce() && right.hasLoadedOnce() && !left.isLoading() && !right.isLoading();
+            },
+            10000);
     }
 
     DualPaneWorkspaceView& window() { return app->window(); }
