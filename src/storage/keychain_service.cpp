@@ -86,7 +86,7 @@ ValuePtr valueOf(const std::string& secret)
 
 KeychainService::KeychainError::KeychainError(std::int32_t status, std::string detail)
     : m_status(status), m_detail(std::move(detail)),
-      m_description("Keychain operation failed (OSStatus " + std::to_string(status) + ").")
+      m_description("The system keyring refused the operation (code " + std::to_string(status) + ").")
 {
 }
 
