@@ -55,6 +55,8 @@ BreadcrumbBar::BreadcrumbBar(PaneState& pane, QWidget* parent) : QWidget(parent)
     m_trail->setWidgetResizable(true);
     m_trail->viewport()->setAutoFillBackground(false);
     m_trail->viewport()->installEventFilter(this);
+    // Tab goes to the crumbs inside, not to the strip that holds them.
+    m_trail->setFocusPolicy(Qt::NoFocus);
     m_trailContent = new QWidget(m_trail);
     m_trailContent->setAutoFillBackground(false);
     auto* trailLayout = new QHBoxLayout(m_trailContent);
@@ -123,6 +125,14 @@ void BreadcrumbBar::rebuildTrail()
         m_crumbs.append(crumb);
     }
     layout->addStretch(1);
+    // New crumbs would come last in the Tab order; they go where they are read,
+    // after the up button and before the filter.
+    QWidget* before = m_upButton;
+    for (auto* crumb : m_crumbs) {
+        setTabOrder(before, crumb);
+        before = crumb;
+    }
+    setTabOrder(before, m_filterField);
     m_upButton->setEnabled(components.size() >= 2);
     styleCrumbs();
     tintSymbols();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -23,6 +24,7 @@
 #include "window/drop_outline.hpp"
 #include "window/file_dialogs.hpp"
 #include "window/file_table_view.hpp"
+#include "window/focusable_tool_button.hpp"
 #include "window/new_folder_dialog.hpp"
 #include "window/symbol_icons.hpp"
 #include "window/ui_colors.hpp"
@@ -53,8 +55,7 @@ QWidget* divider(QWidget* parent)
 
 QToolButton* headerButton(const QString& help, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
+    auto* button = new FocusableToolButton(parent);
     button->setToolTip(help);
     return button;
 }
@@ -311,7 +312,18 @@ void FilePaneView::updateListState()
     case ListState::empty:
         break;
     }
+    // Opening a folder with Return hides the table while the folder loads;
+    // the pane holds on to the focus meanwhile and gives it back to the table.
+    auto* focus = QApplication::focusWidget();
+    const bool focusInside = focus != nullptr && (focus == m_states || m_states->isAncestorOf(focus));
     m_states->setCurrentIndex(static_cast<int>(state));
+    if (focusInside) {
+        if (state == ListState::table) {
+            m_table->setFocus(Qt::OtherFocusReason);
+        } else {
+            m_states->setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 void FilePaneView::updatePresignAvailability()

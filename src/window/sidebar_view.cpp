@@ -18,6 +18,7 @@
 #include "window/bookmark_row_delegate.hpp"
 #include "window/dual_pane_workspace_view.hpp"
 #include "window/focus_ring.hpp"
+#include "window/focusable_tool_button.hpp"
 #include "window/row_keys.hpp"
 #include "window/symbol_icons.hpp"
 #include "window/ui_colors.hpp"
@@ -79,6 +80,8 @@ SidebarView::SidebarView(const WorkspaceEnvironment& environment, DualPaneWorksp
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the controls inside; the area scrolls to the focused one.
+    scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll);
 
     auto* content = new QWidget(scroll);
@@ -168,7 +171,7 @@ QLabel* SidebarView::makeSectionHeader(const QString& text, QWidget* parent)
 QToolButton* SidebarView::makeQuickAction(QuickAction action, const char* symbol, const char* title, const char* help,
                                           QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
+    auto* button = new FocusableToolButton(parent);
     button->setText(uiText(title));
     button->setToolTip(uiText(help));
     button->setProperty("symbol", QString::fromLatin1(symbol));

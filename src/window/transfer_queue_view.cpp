@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "window/focusable_tool_button.hpp"
 #include "window/row_keys.hpp"
 #include "window/symbol_icons.hpp"
 #include "window/transfer_list_model.hpp"
@@ -77,7 +78,7 @@ TransferQueueView::TransferQueueView(const WorkspaceEnvironment& environment, QW
     m_count->setFont(UiFonts::caption());
     header->addWidget(m_count);
     header->addStretch(1);
-    m_clear = new QToolButton(m_header);
+    m_clear = new FocusableToolButton(m_header);
     m_clear->setObjectName(QStringLiteral("clearFinishedTransfers"));
     m_clear->setAutoRaise(true);
     m_clear->setFont(UiFonts::caption());
