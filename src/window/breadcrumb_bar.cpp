@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include "window/focusable_tool_button.hpp"
 #include "window/symbol_icons.hpp"
 #include "window/ui_colors.hpp"
 #include "window/ui_text.hpp"
@@ -40,9 +41,8 @@ BreadcrumbBar::BreadcrumbBar(PaneState& pane, QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(6);
 
-    m_upButton = new QToolButton(this);
+    m_upButton = new FocusableToolButton(this);
     m_upButton->setObjectName(QStringLiteral("upButton"));
-    m_upButton->setAutoRaise(true);
     m_upButton->setToolTip(uiText("Navigate to Parent Folder (⌘↑)"));
     connect(m_upButton, &QToolButton::clicked, this, &BreadcrumbBar::goUpRequested);
     layout->addWidget(m_upButton);
@@ -113,8 +113,7 @@ void BreadcrumbBar::rebuildTrail()
             chevron->show();
             m_chevrons.append(chevron);
         }
-        auto* crumb = new QToolButton(m_trailContent);
-        crumb->setAutoRaise(true);
+        auto* crumb = new FocusableToolButton(m_trailContent);
         crumb->setText(qString(components[i].title));
         crumb->setToolTip(uiText("Navigate to %1").arg(qString(components[i].fullPath)));
         crumb->setCursor(Qt::PointingHandCursor);

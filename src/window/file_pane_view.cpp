@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -312,18 +311,7 @@ void FilePaneView::updateListState()
     case ListState::empty:
         break;
     }
-    // Opening a folder with Return hides the table while the folder loads;
-    // the pane holds on to the focus meanwhile and gives it back to the table.
-    auto* focus = QApplication::focusWidget();
-    const bool focusInside = focus != nullptr && (focus == m_states || m_states->isAncestorOf(focus));
     m_states->setCurrentIndex(static_cast<int>(state));
-    if (focusInside) {
-        if (state == ListState::table) {
-            m_table->setFocus(Qt::OtherFocusReason);
-        } else {
-            m_states->setFocus(Qt::OtherFocusReason);
-        }
-    }
 }
 
 void FilePaneView::updatePresignAvailability()

@@ -15,6 +15,7 @@
 
 #include "support/ui/screenshots.hpp"
 #include "support/ui/workspace_window_test.hpp"
+#include "window/breadcrumb_bar.hpp"
 #include "window/file_pane_view.hpp"
 #include "window/file_table_model.hpp"
 #include "window/file_table_view.hpp"
@@ -213,6 +214,29 @@ TEST_F(WindowKeyboardTest, TheSidebarOpensTheCurrentBookmarkInTheChosenPaneWithR
     }
 }
 
+TEST_F(WindowKeyboardTest, TheMenuKeyOnABookmarkOpensItsContextMenu)
+{
+    auto* list = sidebar().bookmarkList();
+    list->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_End);
+    const auto last = appState().bookmarks().back();
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers{}},
+                                         std::pair{Qt::Key_F10, Qt::KeyboardModifiers{Qt::ShiftModifier}}}) {
+        press(key, modifiers);
+        auto* menu = openMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(textsOf(*menu).first(), "Open in Left Pane");
+        QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() == nullptr; }, 2000));
+    }
+    // The second item opens the current bookmark in the right pane.
+    press(Qt::Key_Menu);
+    QTest::keyClick(openMenu(), Qt::Key_Down);
+    QTest::keyClick(openMenu(), Qt::Key_Down);
+    QTest::keyClick(openMenu(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return appState().rightPane().selectedBookmarkID() == last.id; }, 2000));
+}
+
 TEST_F(WindowKeyboardTest, TheMenuKeyOffersExactlyTheSelectedRowsButtons)
 {
     const auto presign = table(PaneSide::left).rowActions()->presignAvailable();
@@ -260,7 +284,7 @@ TEST_F(WindowKeyboardTest, ReturnOpensAFolderAndItsParentRowHasNoMenu)
     press(Qt::Key_Return);
     waitForPanes();
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(PaneSide::left, "..") == 0; }, 5000));
-    EXPECT_TRUE(table(PaneSide::left).hasFocus()) << "the focus comes back to the table of the opened folder";
+    EXPECT_TRUE(table(PaneSide::left).hasFocus()) << "the opened folder's table keeps the focus";
     goToRow(PaneSide::left, 0);
     press(Qt::Key_Menu);
     EXPECT_EQ(openMenu(), nullptr);
@@ -332,6 +356,8 @@ TEST_F(WindowKeyboardTest, FocusShowsOnEveryPartTheKeyboardReaches)
         {sidebar().bookmarkList(), "sidebar-list"},
         {sidebar().quickActionButton(SidebarView::QuickAction::addConnection), "quick-action"},
         {&table(PaneSide::left), "file-table"},
+        {window().filePane(PaneSide::left)->uploadButton(), "pane-header-button"},
+        {window().filePane(PaneSide::left)->breadcrumbBar()->crumbButtons().front(), "crumb"},
     };
     for (const auto& part : parts) {
         SCOPED_TRACE(part.name);
