@@ -19,6 +19,7 @@
 #include "window/file_pane_view.hpp"
 #include "window/file_table_model.hpp"
 #include "window/file_table_view.hpp"
+#include "window/presign_request.hpp"
 #include "window/row_actions_delegate.hpp"
 #include "window/sidebar_view.hpp"
 #include "window/transfer_queue_view.hpp"
@@ -105,6 +106,40 @@ QWidget* viewOf(QWidget* widget, const std::vector<QWidget*>& views)
     return nullptr;
 }
 
+// Each Tab stop of a view lies below the one before, or beside it to the right.
+void expectReadingOrder(const std::vector<QWidget*>& order, const std::vector<QWidget*>& views, QWidget* window)
+{
+    for (std::size_t stop = 1; stop < order.size(); ++stop) {
+        auto* before = order[stop - 1];
+        auto* after = order[stop];
+        EXPECT_NE(viewOf(after, views), nullptr) << after->metaObject()->className();
+        if (viewOf(before, views) != viewOf(after, views)) {
+            continue;
+        }
+        const QRect a(before->mapTo(window, QPoint(0, 0)), before->size());
+        const QRect b(after->mapTo(window, QPoint(0, 0)), after->size());
+        const bool below = b.top() >= a.bottom() - 2;
+        const bool beside = b.top() < a.bottom() && a.top() < b.bottom() && b.left() >= a.right() - 2;
+        EXPECT_TRUE(below || beside) << stop << ": " << before->metaObject()->className() << " "
+                                     << before->objectName().toStdString() << " then "
+                                     << after->metaObject()->className() << " " << after->objectName().toStdString();
+    }
+}
+
+// The Tab stops from the focused widget round to it again.
+std::vector<QWidget*> tabStops()
+{
+    std::vector<QWidget*> order{QApplication::focusWidget()};
+    for (int presses = 0; presses < 80; ++presses) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == order.front()) {
+            break;
+        }
+        order.push_back(QApplication::focusWidget());
+    }
+    return order;
+}
+
 TEST_F(WindowKeyboardTest, TabFollowsTheReadingOrderOfTheWindow)
 {
     // A finished copy puts a row and an enabled button in the drawer.
@@ -114,16 +149,8 @@ TEST_F(WindowKeyboardTest, TabFollowsTheReadingOrderOfTheWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return appState().transfers().front().status == TransferStatus::completed; }));
     waitForPanes();
 
-    std::vector<QWidget*> order;
     sidebar().openInButton(PaneSide::left)->setFocus(Qt::TabFocusReason);
-    order.push_back(focused());
-    for (int presses = 0; presses < 80; ++presses) {
-        press(Qt::Key_Tab);
-        if (focused() == order.front()) {
-            break;
-        }
-        order.push_back(focused());
-    }
+    const auto order = tabStops();
     ASSERT_EQ(focused(), order.front()) << "Tab comes round to where it started";
 
     // Every view's parts come in the order of the views, left to right.
@@ -152,19 +179,46 @@ TEST_F(WindowKeyboardTest, TabFollowsTheReadingOrderOfTheWindow)
         previous = position;
     }
     // Inside a view, each stop lies below the one before, or beside it to the right.
-    for (std::size_t stop = 1; stop < order.size(); ++stop) {
-        auto* before = order[stop - 1];
-        auto* after = order[stop];
-        EXPECT_NE(viewOf(after, views), nullptr) << after->metaObject()->className();
-        if (viewOf(before, views) != viewOf(after, views)) {
-            continue;
-        }
-        const QRect a(before->mapTo(&window(), QPoint(0, 0)), before->size());
-        const QRect b(after->mapTo(&window(), QPoint(0, 0)), after->size());
-        const bool below = b.top() >= a.bottom() - 2;
-        const bool beside = b.top() < a.bottom() && a.top() < b.bottom() && b.left() >= a.right() - 2;
-        EXPECT_TRUE(below || beside) << stop << ": " << before->metaObject()->className() << " then "
-                                     << after->metaObject()->className() << " " << after->toolTip().toStdString();
+    expectReadingOrder(order, views, &window());
+}
+
+TEST_F(WindowKeyboardTest, TabFollowsTheReadingOrderOfEachSheet)
+{
+    const auto file =
+        appState().leftPane().displayItemAt(static_cast<std::size_t>(rowOf(PaneSide::left, "index.html")));
+    const std::vector<std::pair<const char*, std::function<void()>>> sheets = {
+        {"bookmark editor", [&] { window().openBookmarkEditor(std::nullopt); }},
+        {"folder sync", [&] { window().setShowingSyncSheet(true); }},
+        {"chest", [&] { window().setShowingChestSheet(true); }},
+        {"more tools", [&] { appState().setShowMoreTools(true); }},
+        {"presigned link",
+         [&] {
+             window().setPresignTarget(PresignRequest{file, PaneSide::left});
+         }},
+        {"privacy", [&] { window().setShowingPrivacyPolicy(true); }},
+    };
+    for (const auto& [name, show] : sheets) {
+        SCOPED_TRACE(name);
+        show();
+        auto* sheet = window().presentedSheet();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        QTest::qWait(50);
+        ASSERT_NE(focused(), nullptr);
+        ASSERT_TRUE(sheet->isAncestorOf(focused()));
+        const auto order = tabStops();
+        EXPECT_GE(order.size(), 1u);
+        // The stops read from the first one on, wrapping once at the end.
+        const auto first = std::min_element(order.begin(), order.end(), [&](QWidget* a, QWidget* b) {
+            const auto pa = a->mapTo(sheet, QPoint(0, 0));
+            const auto pb = b->mapTo(sheet, QPoint(0, 0));
+            return std::pair(pa.y(), pa.x()) < std::pair(pb.y(), pb.x());
+        });
+        std::vector<QWidget*> reading(first, order.end());
+        reading.insert(reading.end(), order.begin(), first);
+        expectReadingOrder(reading, {sheet}, sheet);
+        QTest::keyClick(focused(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window().presentedSheet() == nullptr; }, 2000));
     }
 }
 
