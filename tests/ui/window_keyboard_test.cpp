@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QTest>
+#include <QCoroTask>
 #include <QToolButton>
 
 #include "support/ui/screenshots.hpp"
@@ -346,6 +347,9 @@ TEST_F(WindowKeyboardTest, ReturnOpensAFolderAndItsParentRowHasNoMenu)
 
 TEST_F(WindowKeyboardTest, AMenuItemWorksItsButtonWithKeysAlone)
 {
+    // A folder of the test's own to delete: the demo sandbox lives as long as the process.
+    QCoro::waitFor(appState().createFolder("keyboard-scratch", PaneSide::left));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(PaneSide::left, "keyboard-scratch") >= 0; }, 5000));
     const auto transfersBefore = appState().transfers().size();
     const auto rowsBefore = appState().leftPane().displayItemCount();
     // Each step: the row, the key that opens its menu, how many times Down
@@ -370,12 +374,13 @@ TEST_F(WindowKeyboardTest, AMenuItemWorksItsButtonWithKeysAlone)
         {"manifest.json", Qt::Key_F10, Qt::ShiftModifier, 2,
          [&] { return window().presentedSheetKind() == DualPaneWorkspaceView::Sheet::presignedLink; },
          "the second opens the presigned link sheet"},
-        {"media",
+        {"keyboard-scratch",
          Qt::Key_Menu,
          {},
          1,
          [&] {
-             return rowOf(PaneSide::left, "media") < 0 && appState().leftPane().displayItemCount() == rowsBefore - 1;
+             return rowOf(PaneSide::left, "keyboard-scratch") < 0 &&
+                    appState().leftPane().displayItemCount() == rowsBefore - 1;
          },
          "a folder's only item deletes it at once"},
     };
