@@ -16,6 +16,8 @@ namespace {
 constexpr int verticalPadding = 2;
 constexpr int lineSpacing = 2;
 constexpr int rowGap = 8;
+// Room for the focus ring around the row.
+constexpr int horizontalInset = 6;
 
 QFont nameFont()
 {
@@ -37,7 +39,7 @@ QSize BatchPresetRowDelegate::runButtonSize(const QStyleOptionViewItem& option) 
 
 QRect BatchPresetRowDelegate::buttonRect(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    return trailingButton(rowRect(option, index), runButtonSize(option), 0);
+    return trailingButton(rowRect(option, index), runButtonSize(option), horizontalInset);
 }
 
 QSize BatchPresetRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -51,7 +53,8 @@ QSize BatchPresetRowDelegate::sizeHint(const QStyleOptionViewItem& option, const
 void BatchPresetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const
 {
-    const auto row = rowRect(option, index).adjusted(0, verticalPadding, 0, -verticalPadding);
+    const auto row =
+        rowRect(option, index).adjusted(horizontalInset, verticalPadding, -horizontalInset, -verticalPadding);
     const auto button = buttonRect(option, index);
     const int textRight = button.left() - 8;
 

@@ -248,17 +248,21 @@ void BookmarkEditorSheet::pickStorageProtocol(int index)
     if (kind == m_storageProtocol) {
         return;
     }
+    const auto left = m_storageProtocol;
     m_storageProtocol = kind;
-    applyKindChangeRule(kind);
+    applyKindChangeRule(left, kind);
     showRowsForKind();
     fitHeight();
 }
 
-void BookmarkEditorSheet::applyKindChangeRule(StorageProtocol kind)
+void BookmarkEditorSheet::applyKindChangeRule(StorageProtocol left, StorageProtocol kind)
 {
-    // Compared as typed: " auto" is the user's own region and stays.
+    // Compared as typed: " auto" is the user's own region and stays. A region
+    // that is still the default of the kind being left was not typed either:
+    // the arrow keys pass through every kind between two, and each puts its own.
     const auto region = m_regionField->text();
-    if (region.isEmpty() || region == QLatin1String("auto") || region == QLatin1String("us-east-1")) {
+    if (region.isEmpty() || region == QLatin1String("auto") || region == QLatin1String("us-east-1") ||
+        region == fromUtf8(left.defaultRegion())) {
         m_regionField->setText(fromUtf8(kind.defaultRegion()));
     }
     setPort(kind == StorageProtocol::sftp ? sftpPort : defaultPort);
@@ -270,12 +274,21 @@ void BookmarkEditorSheet::showRowsForKind()
     const bool s3 = kind.isS3Compatible();
     const bool credentials = usesCredentials(kind);
     // Hidden rows keep their values; save() takes them as they stand.
-    m_form->setRowVisible(m_regionField, s3);
-    m_form->setRowVisible(m_bucketField, s3);
-    m_form->setRowVisible(m_pathStyleToggle, s3);
-    m_form->setRowVisible(m_accessKeyField, credentials);
-    m_form->setRowVisible(m_secretField, credentials);
-    m_form->setRowVisible(m_portField, kind == StorageProtocol::sftp);
+    const std::pair<QWidget*, bool> rows[] = {
+        {m_regionField, s3},          {m_bucketField, s3},
+        {m_pathStyleToggle, s3},      {m_accessKeyField, credentials},
+        {m_secretField, credentials}, {m_portField, kind == StorageProtocol::sftp},
+    };
+    // Every row is shown before the kind's absent ones are hidden: Qt's form
+    // layout, hiding a row while other rows are hidden, kept stale heights for
+    // rows shown later (SFTP, WebDAV, then an S3 kind left the path-style
+    // toggle squeezed to nothing, a blank gap in its place).
+    for (const auto& [field, shown] : rows) {
+        m_form->setRowVisible(field, true);
+    }
+    for (const auto& [field, shown] : rows) {
+        m_form->setRowVisible(field, shown);
+    }
 
     m_accessKeyLabel->setText(uiText(s3 ? "Access Key ID" : "Username"));
     m_secretLabel->setText(

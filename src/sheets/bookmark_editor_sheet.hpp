@@ -50,7 +50,7 @@ private:
     // The user picked a kind in the picker.
     void pickStorageProtocol(int index);
     // Region and port follow the new kind unless the user typed a region of their own.
-    void applyKindChangeRule(StorageProtocol kind);
+    void applyKindChangeRule(StorageProtocol left, StorageProtocol kind);
     void showRowsForKind();
     void setPort(std::int64_t port);
     // Reads the port field's text into the port.

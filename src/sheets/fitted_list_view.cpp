@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include <QKeyEvent>
 #include <QResizeEvent>
+
+#include "sheets/row_button_delegate.hpp"
+#include "window/row_keys.hpp"
 
 namespace quillmark {
 
@@ -11,7 +15,8 @@ FittedListView::FittedListView(QWidget* parent) : QListView(parent)
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the rows; Return or Space works the focused row's button.
+    setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setResizeMode(QListView::Adjust);
@@ -41,6 +46,20 @@ void FittedListView::setMaximumFittedHeight(int height)
 {
     m_maximumFittedHeight = height;
     fitHeight();
+}
+
+void FittedListView::keyPressEvent(QKeyEvent* event)
+{
+    if (RowKeys::pressesButton(*event)) {
+        const auto current = currentIndex();
+        if (auto* rows = qobject_cast<RowButtonDelegate*>(itemDelegateForIndex(current))) {
+            rows->pressButton(current);
+            // Taken even on a disabled button: Return must not fall through to the sheet.
+            event->accept();
+            return;
+        }
+    }
+    QListView::keyPressEvent(event);
 }
 
 void FittedListView::resizeEvent(QResizeEvent* event)

@@ -9,6 +9,8 @@
 #include <QStyleOptionButton>
 #include <QToolTip>
 
+#include "window/focus_ring.hpp"
+
 namespace quillmark {
 
 namespace {
@@ -91,6 +93,10 @@ void RowButtonDelegate::paintButton(QPainter* painter, const QStyleOptionViewIte
     const auto font = buttonFont(option);
     button.fontMetrics = QFontMetrics(font);
     button.state = QStyle::State_Raised;
+    const bool focused = option.state.testFlag(QStyle::State_HasFocus);
+    if (focused) {
+        button.state |= QStyle::State_HasFocus;
+    }
     if (enabled) {
         button.state |= QStyle::State_Enabled;
         if (m_pressed == index) {
@@ -101,6 +107,18 @@ void RowButtonDelegate::paintButton(QPainter* painter, const QStyleOptionViewIte
     painter->setFont(font);
     styleOf(option)->drawControl(QStyle::CE_PushButton, &button, painter, option.widget);
     painter->restore();
+    if (focused) {
+        FocusRing::paint(painter, rowRect(option, index), FocusRing::color(option.palette), focusRadius());
+    }
+}
+
+bool RowButtonDelegate::pressButton(const QModelIndex& index)
+{
+    if (!index.isValid() || !isEnabled(index)) {
+        return false;
+    }
+    emit buttonClicked(index);
+    return true;
 }
 
 bool RowButtonDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,

@@ -30,6 +30,9 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
+    // The keyboard's press of a row's button: clicks it when it is enabled.
+    bool pressButton(const QModelIndex& index);
+
 signals:
     // A press and a release on an enabled button of the same row.
     void buttonClicked(const QModelIndex& index);
@@ -43,8 +46,11 @@ protected:
     static QRect trailingButton(const QRect& row, QSize size, int inset);
 
     virtual QFont buttonFont(const QStyleOptionViewItem& option) const;
+    // The corner radius of the focus ring around a row.
+    virtual qreal focusRadius() const { return 4.0; }
     // The size the style gives a push button with that text.
     QSize buttonSize(const QString& text, const QStyleOptionViewItem& option) const;
+    // The button, and the focus ring around the row while it has the keyboard.
     void paintButton(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -46,6 +46,11 @@ QFont ToolRowDelegate::buttonFont(const QStyleOptionViewItem&) const
     return UiFonts::caption();
 }
 
+qreal ToolRowDelegate::focusRadius() const
+{
+    return cornerRadius;
+}
+
 int ToolRowDelegate::textWidth(int cardWidth, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto button = buttonSize(index.data(buttonTextRole).toString(), option);

@@ -19,6 +19,8 @@ public:
 
 protected:
     QFont buttonFont(const QStyleOptionViewItem& option) const override;
+    // The ring follows the card's corners.
+    qreal focusRadius() const override;
 
 private:
     // The width the name and tagline may use in a card of that width.

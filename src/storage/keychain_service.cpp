@@ -124,7 +124,7 @@ std::optional<std::string> textOf(const ValuePtr& value)
 
 KeychainService::KeychainError::KeychainError(std::int32_t status, std::string detail)
     : m_status(status), m_detail(std::move(detail)),
-      m_description("Keychain operation failed (OSStatus " + std::to_string(status) + ").")
+      m_description("The system keyring refused the operation (code " + std::to_string(status) + ").")
 {
 }
 

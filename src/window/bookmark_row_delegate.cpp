@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "window/bookmark_list_model.hpp"
+#include "window/focus_ring.hpp"
 #include "window/ui_colors.hpp"
 #include "window/ui_fonts.hpp"
 
@@ -63,6 +64,10 @@ void BookmarkRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->drawText(QRect(textLeft, textTop + name.height() + lineSpacing, textWidth, kind.height()),
                       Qt::AlignLeft | Qt::AlignVCenter,
                       kind.elidedText(index.data(BookmarkListModel::kindRole).toString(), Qt::ElideRight, textWidth));
+    // The list selects nothing, so the row Return opens shows by its ring alone.
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        FocusRing::paint(painter, option.rect.adjusted(2, 1, -2, -1), FocusRing::color(option.palette));
+    }
     painter->restore();
 }
 

@@ -8,7 +8,8 @@ namespace quillmark {
 
 // Paints one sidebar bookmark: the kind's icon (teal for the demo sandbox,
 // the accent colour otherwise), the name over the kind's name. Rows are never
-// drawn as selected: a click opens the bookmark, it does not pick a row.
+// drawn as selected: a click opens the bookmark, it does not pick a row. The
+// keyboard's current row wears the focus ring while the list has focus.
 class BookmarkRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include "window/focusable_tool_button.hpp"
 #include "window/symbol_icons.hpp"
 #include "window/ui_colors.hpp"
 #include "window/ui_text.hpp"
@@ -40,9 +41,8 @@ BreadcrumbBar::BreadcrumbBar(PaneState& pane, QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(6);
 
-    m_upButton = new QToolButton(this);
+    m_upButton = new FocusableToolButton(this);
     m_upButton->setObjectName(QStringLiteral("upButton"));
-    m_upButton->setAutoRaise(true);
     m_upButton->setToolTip(uiText("Navigate to Parent Folder (⌘↑)"));
     connect(m_upButton, &QToolButton::clicked, this, &BreadcrumbBar::goUpRequested);
     layout->addWidget(m_upButton);
@@ -55,6 +55,8 @@ BreadcrumbBar::BreadcrumbBar(PaneState& pane, QWidget* parent) : QWidget(parent)
     m_trail->setWidgetResizable(true);
     m_trail->viewport()->setAutoFillBackground(false);
     m_trail->viewport()->installEventFilter(this);
+    // Tab goes to the crumbs inside, not to the strip that holds them.
+    m_trail->setFocusPolicy(Qt::NoFocus);
     m_trailContent = new QWidget(m_trail);
     m_trailContent->setAutoFillBackground(false);
     auto* trailLayout = new QHBoxLayout(m_trailContent);
@@ -111,8 +113,7 @@ void BreadcrumbBar::rebuildTrail()
             chevron->show();
             m_chevrons.append(chevron);
         }
-        auto* crumb = new QToolButton(m_trailContent);
-        crumb->setAutoRaise(true);
+        auto* crumb = new FocusableToolButton(m_trailContent);
         crumb->setText(qString(components[i].title));
         crumb->setToolTip(uiText("Navigate to %1").arg(qString(components[i].fullPath)));
         crumb->setCursor(Qt::PointingHandCursor);
@@ -123,6 +124,14 @@ void BreadcrumbBar::rebuildTrail()
         m_crumbs.append(crumb);
     }
     layout->addStretch(1);
+    // New crumbs would come last in the Tab order; they go where they are read,
+    // after the up button and before the filter.
+    QWidget* before = m_upButton;
+    for (auto* crumb : m_crumbs) {
+        setTabOrder(before, crumb);
+        before = crumb;
+    }
+    setTabOrder(before, m_filterField);
     m_upButton->setEnabled(components.size() >= 2);
     styleCrumbs();
     tintSymbols();

@@ -23,6 +23,7 @@
 #include "window/drop_outline.hpp"
 #include "window/file_dialogs.hpp"
 #include "window/file_table_view.hpp"
+#include "window/focusable_tool_button.hpp"
 #include "window/new_folder_dialog.hpp"
 #include "window/symbol_icons.hpp"
 #include "window/ui_colors.hpp"
@@ -53,8 +54,7 @@ QWidget* divider(QWidget* parent)
 
 QToolButton* headerButton(const QString& help, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
+    auto* button = new FocusableToolButton(parent);
     button->setToolTip(help);
     return button;
 }

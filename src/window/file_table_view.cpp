@@ -2,11 +2,19 @@
 
 #include <algorithm>
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
 
 #include "window/file_cell_delegate.hpp"
 #include "window/file_table_model.hpp"
+#include "window/focus_ring.hpp"
+#include "window/row_keys.hpp"
+#include "window/symbol_icons.hpp"
+#include "window/ui_colors.hpp"
+#include "window/ui_text.hpp"
 #include "workspace/pane_state.hpp"
 
 namespace quillmark {
@@ -178,8 +186,92 @@ QRect FileTableView::actionButtonRect(int row, std::size_t position) const
     return RowActionsDelegate::buttonRect(visualRect(m_model->index(row, FileTableModel::actionsColumn)), position);
 }
 
+QMenu* FileTableView::makeRowMenu(int row, QWidget* parent)
+{
+    if (row < 0 || row >= m_model->rowCount()) {
+        return nullptr;
+    }
+    const auto actions = m_rowActions->actionsAt(m_model->index(row, FileTableModel::actionsColumn));
+    if (actions.empty()) {
+        return nullptr;
+    }
+    auto* menu = new QMenu(parent);
+    const auto item = m_model->itemAt(row);
+    const auto accent = UiColors::accent(palette());
+    for (const auto action : actions) {
+        const auto color = action == RowActionsDelegate::Action::trash ? UiColors::red() : accent;
+        const auto symbol = RowActionsDelegate::symbolOf(action, m_rowActions->side());
+        auto* entry =
+            menu->addAction(SymbolIcons::tinted(symbol, color), uiText(RowActionsDelegate::helpKeyOf(action)));
+        // The item as it was when the menu opened, as a click on its button would take it.
+        connect(entry, &QAction::triggered, this, [this, action, item] { emit actionRequested(action, item); });
+    }
+    return menu;
+}
+
+void FileTableView::showRowMenu()
+{
+    const auto rows = selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        return;
+    }
+    const int row = rows.front().row();
+    auto* menu = makeRowMenu(row, this);
+    if (menu == nullptr) {
+        return;
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    scrollTo(m_model->index(row, FileTableModel::nameColumn));
+    const auto cell = visualRect(m_model->index(row, FileTableModel::actionsColumn));
+    menu->popup(viewport()->mapToGlobal(cell.bottomLeft()));
+}
+
+void FileTableView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key also arrives as a key press, which opens the row's
+        // menu; the platform's copy points at the mouse, not at the row.
+        event->accept();
+        return;
+    }
+    QTableView::contextMenuEvent(event);
+}
+
+void FileTableView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    // Tab into a table with nothing selected: the row that shows the focus is
+    // the one Return and the menu key act on.
+    const auto reason = event->reason();
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !m_pane.selectedItemID() &&
+        m_model->rowCount() > 0) {
+        const auto current = currentIndex().isValid() ? currentIndex() : m_model->index(0, FileTableModel::nameColumn);
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+}
+
+void FileTableView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    // A selected row looks the same with and without focus; the ring tells them apart.
+    const auto current = currentIndex();
+    if (!hasFocus() || !current.isValid()) {
+        return;
+    }
+    const auto first = visualRect(m_model->index(current.row(), 0));
+    const auto last = visualRect(m_model->index(current.row(), FileTableModel::columnTotal - 1));
+    QPainter painter(viewport());
+    const bool selected = selectionModel()->isRowSelected(current.row(), {});
+    const auto color = selected ? FocusRing::colorOnAccent(palette()) : FocusRing::color(palette());
+    FocusRing::paint(&painter, first.united(last).adjusted(1, 0, -1, 0), color, 3.0);
+}
+
 void FileTableView::keyPressEvent(QKeyEvent* event)
 {
+    if (RowKeys::opensMenu(*event)) {
+        showRowMenu();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

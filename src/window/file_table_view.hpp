@@ -2,6 +2,8 @@
 
 #include <QTableView>
 
+class QMenu;
+
 #include "storage/storage_item.hpp"
 #include "window/row_actions_delegate.hpp"
 #include "workspace/pane_side.hpp"
@@ -15,7 +17,8 @@ class PaneState;
 // The file table of one pane: the pane's display rows with one selected row
 // bound to the pane's selectedItemID (kept by id across every reset), header
 // clicks that write the pane's sort order, the row buttons, and the keys:
-// Return opens a folder or the ".." row, Alt+Up and Backspace go up.
+// Return opens a folder or the ".." row, Alt+Up and Backspace go up, and the
+// menu key or Shift+F10 offers the selected row's buttons as a menu.
 class FileTableView : public QTableView {
     Q_OBJECT
 
@@ -26,6 +29,9 @@ public:
     RowActionsDelegate* rowActions() const { return m_rowActions; }
     // The rectangle of a row's action button, in viewport coordinates.
     QRect actionButtonRect(int row, std::size_t position) const;
+    // The selected row's buttons as menu items, in their order, each titled
+    // with its help text; none for a row without buttons. The caller owns it.
+    QMenu* makeRowMenu(int row, QWidget* parent);
 
 signals:
     // A double-click on a name, or Return on a folder or the ".." row.
@@ -35,6 +41,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void setUpColumns();
@@ -43,6 +52,7 @@ private:
     void showSortOrder();
     void restoreSelection();
     void writeSelection();
+    void showRowMenu();
 
     PaneState& m_pane;
     FileTableModel* m_model;

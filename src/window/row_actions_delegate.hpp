@@ -41,6 +41,7 @@ public:
     // Whether the pane's bookmark makes presigned links.
     void setPresignAvailable(bool available) { m_presignAvailable = available; }
     bool presignAvailable() const { return m_presignAvailable; }
+    PaneSide side() const { return m_side; }
     std::vector<Action> actionsAt(const QModelIndex& index) const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -4,9 +4,11 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -15,6 +17,9 @@
 #include "window/bookmark_list_model.hpp"
 #include "window/bookmark_row_delegate.hpp"
 #include "window/dual_pane_workspace_view.hpp"
+#include "window/focus_ring.hpp"
+#include "window/focusable_tool_button.hpp"
+#include "window/row_keys.hpp"
 #include "window/symbol_icons.hpp"
 #include "window/ui_colors.hpp"
 #include "window/ui_fonts.hpp"
@@ -45,6 +50,25 @@ constexpr QuickActionRow quickActionRows[] = {
      "Explore sibling privacy-first Mac tools from Larkspine"},
 };
 
+// A segment of the "Open in" control. The chosen one is filled with the
+// accent colour, where the style's own focus frame (drawn in that colour)
+// would vanish; the ring is drawn here on both.
+class OpenInSegment : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        if (hasFocus()) {
+            QPainter painter(this);
+            const auto color = isChecked() ? FocusRing::colorOnAccent(palette()) : FocusRing::color(palette());
+            FocusRing::paint(&painter, rect().adjusted(3, 3, -3, -3), color, 3.0);
+        }
+    }
+};
+
 } // namespace
 
 SidebarView::SidebarView(const WorkspaceEnvironment& environment, DualPaneWorkspaceView& window, QWidget* parent)
@@ -56,6 +80,8 @@ SidebarView::SidebarView(const WorkspaceEnvironment& environment, DualPaneWorksp
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the controls inside; the area scrolls to the focused one.
+    scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll);
 
     auto* content = new QWidget(scroll);
@@ -85,6 +111,7 @@ SidebarView::SidebarView(const WorkspaceEnvironment& environment, DualPaneWorksp
     connect(m_bookmarks, &QListView::clicked, this,
             [this](const QModelIndex& index) { openBookmark(index, m_window.activeTargetSideForSidebar()); });
     connect(m_bookmarks, &QListView::customContextMenuRequested, this, &SidebarView::showBookmarkMenu);
+    m_bookmarks->installEventFilter(this);
     connect(m_model, &QAbstractItemModel::modelReset, this, &SidebarView::fitBookmarkList);
     layout->addWidget(m_bookmarks);
     layout->addSpacing(8);
@@ -114,7 +141,7 @@ QWidget* SidebarView::makeOpenInControl(QWidget* parent)
     m_openIn = new QButtonGroup(this);
     m_openIn->setExclusive(true);
     for (const auto side : {PaneSide::left, PaneSide::right}) {
-        auto* segment = new QPushButton(uiText(side == PaneSide::left ? "pane.left" : "pane.right"), control);
+        auto* segment = new OpenInSegment(uiText(side == PaneSide::left ? "pane.left" : "pane.right"), control);
         segment->setCheckable(true);
         segment->setAutoDefault(false);
         segment->setToolTip(control->toolTip());
@@ -144,7 +171,7 @@ QLabel* SidebarView::makeSectionHeader(const QString& text, QWidget* parent)
 QToolButton* SidebarView::makeQuickAction(QuickAction action, const char* symbol, const char* title, const char* help,
                                           QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
+    auto* button = new FocusableToolButton(parent);
     button->setText(uiText(title));
     button->setToolTip(uiText(help));
     button->setProperty("symbol", QString::fromLatin1(symbol));
@@ -181,6 +208,40 @@ void SidebarView::openBookmark(const QModelIndex& index, PaneSide side)
         // The load runs on by itself; the pane shows its outcome.
         m_appState.selectBookmark(bookmark->id, side);
     }
+}
+
+bool SidebarView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_bookmarks) {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key also arrives as a key press, which opens the current
+        // row's menu; the platform's copy points at the mouse, not the row.
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const auto current = m_bookmarks->currentIndex();
+    if (!current.isValid()) {
+        return false;
+    }
+    if (RowKeys::pressesButton(*key)) {
+        // Return or Space does what a click on the row does.
+        openBookmark(current, m_window.activeTargetSideForSidebar());
+        return true;
+    }
+    if (RowKeys::opensMenu(*key)) {
+        auto* menu = makeBookmarkMenu(current, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const auto row = m_bookmarks->visualRect(current);
+        menu->popup(m_bookmarks->viewport()->mapToGlobal(row.bottomLeft()));
+        return true;
+    }
+    return false;
 }
 
 QMenu* SidebarView::makeBookmarkMenu(const QModelIndex& index, QWidget* parent)

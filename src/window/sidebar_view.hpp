@@ -40,6 +40,9 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // Return or Space opens the list's current bookmark in the chosen pane;
+    // the menu key or Shift+F10 opens its context menu.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* makeOpenInControl(QWidget* parent);

@@ -63,6 +63,13 @@ QVariant TransferListModel::data(const QModelIndex& index, int role) const
         return transfer.status == TransferStatus::queued || transfer.status == TransferStatus::running;
     case idRole:
         return fromStd(transfer.id.uuidString());
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+        // The row shows only "Failed"; the reason is one hover or one key away.
+        if (transfer.status == TransferStatus::failed && transfer.errorMessage) {
+            return fromStd(*transfer.errorMessage);
+        }
+        return {};
     default:
         return {};
     }

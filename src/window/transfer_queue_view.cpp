@@ -4,12 +4,15 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "window/focusable_tool_button.hpp"
+#include "window/row_keys.hpp"
 #include "window/symbol_icons.hpp"
 #include "window/transfer_list_model.hpp"
 #include "window/transfer_row_delegate.hpp"
@@ -75,7 +78,7 @@ TransferQueueView::TransferQueueView(const WorkspaceEnvironment& environment, QW
     m_count->setFont(UiFonts::caption());
     header->addWidget(m_count);
     header->addStretch(1);
-    m_clear = new QToolButton(m_header);
+    m_clear = new FocusableToolButton(m_header);
     m_clear->setObjectName(QStringLiteral("clearFinishedTransfers"));
     m_clear->setAutoRaise(true);
     m_clear->setFont(UiFonts::caption());
@@ -104,11 +107,8 @@ TransferQueueView::TransferQueueView(const WorkspaceEnvironment& environment, QW
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    connect(m_delegate, &TransferRowDelegate::cancelRequested, this, [this](const QModelIndex& index) {
-        if (const auto id = Uuid::fromString(index.data(TransferListModel::idRole).toString().toStdString())) {
-            m_appState.cancelTransfer(*id);
-        }
-    });
+    connect(m_delegate, &TransferRowDelegate::cancelRequested, this, &TransferQueueView::cancelTransferAt);
+    m_list->installEventFilter(this);
     m_content->addWidget(m_list);
 
     m_empty = new QWidget(m_content);
@@ -134,6 +134,27 @@ TransferQueueView::TransferQueueView(const WorkspaceEnvironment& environment, QW
     connect(&m_appState, &AppState::transfersChanged, this, &TransferQueueView::updateHeader);
     updateHeader();
     updateColors();
+}
+
+void TransferQueueView::cancelTransferAt(const QModelIndex& index)
+{
+    if (const auto id = Uuid::fromString(index.data(TransferListModel::idRole).toString().toStdString())) {
+        m_appState.cancelTransfer(*id);
+    }
+}
+
+bool TransferQueueView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress &&
+        RowKeys::pressesButton(*static_cast<QKeyEvent*>(event))) {
+        // The focused row's one button; a finished row has none and the key does nothing.
+        const auto current = m_list->currentIndex();
+        if (current.isValid() && current.data(TransferListModel::cancellableRole).toBool()) {
+            cancelTransferAt(current);
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TransferQueueView::updateHeader()

@@ -7,6 +7,7 @@
 class QFrame;
 class QLabel;
 class QListView;
+class QModelIndex;
 class QStackedWidget;
 class QToolButton;
 
@@ -35,8 +36,11 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // Return or Space on the focused row cancels its transfer, as its button does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void cancelTransferAt(const QModelIndex& index);
     void updateHeader();
     void updateColors();
 

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "window/focus_ring.hpp"
 #include "window/transfer_list_model.hpp"
 #include "window/ui_colors.hpp"
 #include "window/ui_fonts.hpp"
@@ -120,6 +121,9 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->setFont(UiFonts::caption());
         painter->setPen(color);
         painter->drawText(parts.cancel, Qt::AlignCenter, cancelTitle());
+    }
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        FocusRing::paint(painter, option.rect.adjusted(2, 1, -2, -1), FocusRing::color(palette));
     }
     painter->restore();
 }

@@ -193,7 +193,7 @@ int saveWithoutSecretService()
         return 1;
     } catch (const KeychainService::KeychainError& error) {
         if (error.errorDescription() !=
-            "Keychain operation failed (OSStatus " + std::to_string(error.status()) + ").") {
+            "The system keyring refused the operation (code " + std::to_string(error.status()) + ").") {
             return 2;
         }
     }

@@ -304,6 +304,10 @@ TEST_F(BookmarkEditorSheetTest, ChangingTheKindSetsThePortAndReplacesOnlyADefaul
         {StorageProtocol::cloudflareR2, "Auto", StorageProtocol::awsS3, "Auto", 443},
         {StorageProtocol::awsS3, "us-east-1 ", StorageProtocol::backblazeB2, "us-east-1 ", 443},
         {StorageProtocol::sftp, "", StorageProtocol::sftp, "", 2222}, // the same kind again is no change
+        // The default of the kind being left counts as untouched too.
+        {StorageProtocol::backblazeB2, "us-west-004", StorageProtocol::minIO, "us-east-1", 443},
+        {StorageProtocol::digitalOceanSpaces, "nyc3", StorageProtocol::webDAV, "", 443},
+        {StorageProtocol::digitalOceanSpaces, "us-west-004", StorageProtocol::minIO, "us-west-004", 443},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(std::string(row.from.rawValue()) + " \"" + row.region + "\" -> " + std::string(row.to.rawValue()));
@@ -331,6 +335,77 @@ TEST_F(BookmarkEditorSheetTest, TheRuleFollowsAWholeRoundOfKinds)
     form.pick(StorageProtocol::wasabi);
     EXPECT_EQ(form.region->text(), "us-east-1");
     EXPECT_EQ(sheet->port(), 443);
+}
+
+TEST_F(BookmarkEditorSheetTest, ArrowKeysThroughTheKindsApplyTheRuleAtEveryKindPassed)
+{
+    // Each arrow step is a pick: a region still the default of the kind
+    // being left is no region of the user's and gives way to the next one.
+    struct Case {
+        StorageProtocol from;
+        std::string region;
+        Qt::Key key;
+        int presses;
+        StorageProtocol to;
+        std::string expectedRegion;
+    };
+    const std::vector<Case> cases = {
+        {StorageProtocol::cloudflareR2, "auto", Qt::Key_Down, 4, StorageProtocol::minIO, "us-east-1"},
+        {StorageProtocol::cloudflareR2, "auto", Qt::Key_Down, 2, StorageProtocol::backblazeB2, "us-west-004"},
+        {StorageProtocol::cloudflareR2, "auto", Qt::Key_Down, 3, StorageProtocol::digitalOceanSpaces, "nyc3"},
+        {StorageProtocol::cloudflareR2, "auto", Qt::Key_Down, 7, StorageProtocol::sftp, ""},
+        {StorageProtocol::wasabi, "us-east-1", Qt::Key_Up, 5, StorageProtocol::cloudflareR2, "auto"},
+        {StorageProtocol::sftp, "", Qt::Key_Up, 4, StorageProtocol::digitalOceanSpaces, "nyc3"},
+        {StorageProtocol::backblazeB2, "us-west-004", Qt::Key_Down, 2, StorageProtocol::minIO, "us-east-1"},
+        // A region the user typed survives the whole walk.
+        {StorageProtocol::cloudflareR2, "eu-west-2", Qt::Key_Down, 5, StorageProtocol::wasabi, "eu-west-2"},
+        {StorageProtocol::awsS3, "nyc3", Qt::Key_Down, 1, StorageProtocol::backblazeB2, "nyc3"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.from.rawValue()) + " \"" + row.region + "\" -> " + std::string(row.to.rawValue()));
+        auto sheet = open(storedBookmark(row.from, row.region));
+        const Form form(*sheet);
+        form.protocol->setFocus();
+        for (int press = 0; press < row.presses; ++press) {
+            QTest::keyClick(form.protocol, row.key);
+        }
+        EXPECT_EQ(sheet->storageProtocol(), row.to);
+        EXPECT_EQ(form.region->text().toStdString(), row.expectedRegion);
+    }
+}
+
+TEST_F(BookmarkEditorSheetTest, EveryRowComesBackWholeWhateverKindsCameBefore)
+{
+    // SFTP, then WebDAV, then an S3 kind once left the path-style toggle out
+    // with a blank gap in its place. Each kind's sheet, reached from any
+    // other kind after any third, looks as it does when opened on that kind.
+    std::map<StorageProtocol::Kind, int> freshHeights;
+    for (const auto kind : StorageProtocol::allCases()) {
+        auto fresh = open(storedBookmark(kind));
+        freshHeights[kind.kind()] = fresh->height();
+    }
+    auto sheet = open();
+    const Form form(*sheet);
+    const std::vector<QWidget*> rows = {form.region,    form.bucket, form.pathStyle,
+                                        form.accessKey, form.secret, form.port};
+    for (const auto first : StorageProtocol::allCases()) {
+        for (const auto second : StorageProtocol::allCases()) {
+            for (const StorageProtocol third : {StorageProtocol::awsS3, StorageProtocol::sftp}) {
+                form.pick(first);
+                form.pick(second);
+                form.pick(third);
+                SCOPED_TRACE(std::string(first.rawValue()) + ", " + std::string(second.rawValue()) + ", " +
+                             std::string(third.rawValue()));
+                EXPECT_EQ(sheet->height(), freshHeights[third.kind()]);
+                sheet->layout()->activate();
+                for (auto* row : rows) {
+                    if (form.shown(row)) {
+                        EXPECT_EQ(row->height(), row->sizeHint().height()) << row->objectName().toStdString();
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(BookmarkEditorSheetTest, ThePortShowsTypedDigitsAndIgnoresTextThatIsNoNumber)
@@ -621,7 +696,7 @@ int saveIntoALockedKeyring()
         check(sheet.isVisible() && sheet.result() == QDialog::Rejected, "the sheet stays open");
         check(form.shown(form.errorLine), "the error line shows");
         check(sheet.errorMessage() && *sheet.errorMessage() == form.errorLine->text(), "errorMessage is the line");
-        check(form.errorLine->text().startsWith("Keychain operation failed (OSStatus ") &&
+        check(form.errorLine->text().startsWith("The system keyring refused the operation (code ") &&
                   form.errorLine->text().endsWith(")."),
               "the keychain error's description");
         check(form.name->text() == "Renamed" && form.bucket->text() == "other-bucket" &&
@@ -630,10 +705,9 @@ int saveIntoALockedKeyring()
               "every field as it was");
         check(test::screenTexts(&sheet).size() == fields.size() + 1, "only the error line was added");
         check(workspace.appState().bookmarks() == bookmarksBefore, "the list is unchanged");
-        // The only text with a platform word is the keychain's own error description.
+        // The keyring's error speaks of this desktop, like every other text.
         const auto untranslated = test::untranslatedTexts(&sheet);
-        check(untranslated.size() == 1 && untranslated.front().contains(form.errorLine->text()),
-              "no other untranslated text");
+        check(untranslated.isEmpty(), "no untranslated text");
         test::grabInBothPalettes(&sheet, "bookmark-editor-keychain-error");
 
         // A second failed save replaces the line; cancelling then saves nothing.

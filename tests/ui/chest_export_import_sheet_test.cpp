@@ -547,6 +547,63 @@ TEST_F(ChestSheetBatch, ARunShowsItsStateDisablesEveryRunButtonAndReportsTheCopi
     test::grabInBothPalettes(sheet, "chest-sheet-batch-done");
 }
 
+TEST_F(ChestSheetBatch, TabReachesThePresetsAndReturnOrSpaceRunsTheFocusedOne)
+{
+    auto* sheet = machine.openSheet();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    auto* list = sheet->presetList();
+    // Reading order: the passphrase, the archive's two buttons, then the presets.
+    type(*sheet, "passphrase");
+    std::vector<QWidget*> reached;
+    for (int press = 0; press < 3; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(reached, (std::vector<QWidget*>{sheet->exportButton(), sheet->importButton(), list}));
+    ASSERT_TRUE(list->hasFocus());
+
+    auto& gate = *machine.gateOf(demo);
+    gate.hold(Operation::list);
+    const struct {
+        std::vector<Qt::Key> keys;
+        int focusedRow;
+        std::optional<Uuid> running;
+    } steps[] = {
+        {{Qt::Key_Home}, 0, std::nullopt},
+        {{Qt::Key_End}, static_cast<int>(machine.state().batchPresets().size()) - 1, std::nullopt},
+        {{Qt::Key_Home}, 0, std::nullopt},
+    };
+    for (const auto& step : steps) {
+        for (const auto key : step.keys) {
+            QTest::keyClick(list, key);
+        }
+        EXPECT_EQ(list->currentIndex().row(), step.focusedRow);
+        EXPECT_EQ(sheet->runningPresetID(), step.running);
+    }
+    while (list->currentIndex().row() != rowOf(fanOut.id)) {
+        QTest::keyClick(list, Qt::Key_Down);
+    }
+    test::grabInBothPalettes(sheet, "chest-sheet-focused-preset");
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(sheet->runningPresetID(), fanOut.id);
+    EXPECT_TRUE(sheet->isVisible()) << "Return ran the row; it did not close the sheet";
+    // Every run button is disabled meanwhile: Space on another row starts nothing.
+    QTest::keyClick(list, rowOf(empty.id) > rowOf(fanOut.id) ? Qt::Key_Down : Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(sheet->runningPresetID(), fanOut.id);
+    gate.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->runningPresetID().has_value(); }, 10000));
+    EXPECT_EQ(entriesOf(firstRoot.path()), demoFiles);
+
+    while (list->currentIndex().row() != rowOf(empty.id)) {
+        QTest::keyClick(list, Qt::Key_Down);
+    }
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->runningPresetID().has_value(); }, 10000));
+    EXPECT_EQ(statusOf(*sheet), "Batch preset 'Nowhere' transferred 0 file(s).");
+}
+
 TEST_F(ChestSheetBatch, TheRowsFollowTheWorkspacesPresets)
 {
     auto* sheet = machine.openSheet();

@@ -113,6 +113,38 @@ TEST_F(MoreTools, EachVisitOpensItsOwnLinkAndLeavesTheSheetOpen)
     EXPECT_EQ(links.opened.size(), tools.size());
 }
 
+TEST_F(MoreTools, TabReachesTheToolsAndReturnOrSpaceVisitsTheFocusedOne)
+{
+    const auto view = makeView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    auto* list = view->toolList();
+    const auto tools = MakerTools::all();
+    ASSERT_GE(tools.size(), 2u);
+    // Reading order: "Done" in the header, then the rows.
+    view->doneButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view->doneButton(), Qt::Key_Tab);
+    ASSERT_TRUE(list->hasFocus());
+    test::grabInBothPalettes(view.get(), "more-tools-focused-row");
+
+    const struct {
+        Qt::Key move;
+        Qt::Key press;
+        std::size_t visited;
+    } steps[] = {
+        {Qt::Key_Home, Qt::Key_Return, 0},
+        {Qt::Key_Down, Qt::Key_Space, 1},
+        {Qt::Key_Up, Qt::Key_Enter, 0},
+    };
+    for (std::size_t step = 0; step < std::size(steps); ++step) {
+        QTest::keyClick(list, steps[step].move);
+        QTest::keyClick(list, steps[step].press);
+        ASSERT_EQ(links.opened.size(), step + 1);
+        EXPECT_EQ(links.opened.back(), QUrl(QString::fromUtf8(tools[steps[step].visited].url)));
+        EXPECT_TRUE(view->isVisible());
+    }
+}
+
 TEST_F(MoreTools, ALongTaglineWrapsIntoATallerRowAndTheSheetKeepsItsWidth)
 {
     const auto view = makeView();

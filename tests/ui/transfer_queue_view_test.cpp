@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QLabel>
 #include <QListView>
 #include <QSignalSpy>
@@ -271,6 +272,71 @@ TEST_F(TransferQueueViewTest, ALongNameOrRouteIsCutAndTheFixedPartsKeepTheirPlac
     const auto narrow = view.rowDelegate()->layout(QRect(0, 0, 400, 40));
     EXPECT_EQ(narrow.name.width(), TransferRowDelegate::nameMinimumWidth);
     test::grabInBothPalettes(&view, "transfer-drawer-long-names");
+}
+
+TEST_F(TransferQueueViewTest, AFailedRowTellsItsReasonInItsTooltipAndAccessibleDescription)
+{
+    const auto failed = failedCopy();
+    const auto error = test::rowOf(*state, failed)->errorMessage;
+    ASSERT_TRUE(error && !error->empty());
+    EXPECT_EQ(text(0, Qt::ToolTipRole).toStdString(), *error);
+    EXPECT_EQ(text(0, Qt::AccessibleDescriptionRole).toStdString(), *error);
+    EXPECT_EQ(text(0, TransferListModel::statusWordRole), "Failed") << "the row itself still shows only the word";
+
+    // A screen reader reads the same from the list's own row.
+    auto* list = QAccessible::queryAccessibleInterface(view.list());
+    ASSERT_NE(list, nullptr);
+    bool found = false;
+    for (int child = 0; child < list->childCount(); ++child) {
+        if (list->child(child)->text(QAccessible::Name) == "gone.txt") {
+            EXPECT_EQ(list->child(child)->text(QAccessible::Description).toStdString(), *error);
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
+
+    gateOf(disk).hold(Operation::upload);
+    copyToDisk("/held.txt", "held");
+    EXPECT_TRUE(text(0, Qt::ToolTipRole).isEmpty()) << "an active transfer has no reason to tell";
+    gateOf(disk).release();
+}
+
+TEST_F(TransferQueueViewTest, ReturnOrSpaceOnTheFocusedRowWorksItsCancelButton)
+{
+    // Rows, newest first: a held transfer, a failed one, and a second held one.
+    gateOf(disk).hold(Operation::upload);
+    const auto first = copyToDisk("/first.txt", "first");
+    failedCopy();
+    const auto second = copyToDisk("/second.txt", "second");
+    ASSERT_EQ(model().rowCount(), 3);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.list()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(view.list()->hasFocus());
+
+    const struct {
+        std::vector<Qt::Key> keys;
+        int focusedRow;
+        std::optional<Uuid> cancelled;
+    } steps[] = {
+        {{Qt::Key_Home, Qt::Key_Return}, 0, second},
+        {{Qt::Key_Down}, 1, std::nullopt},
+        {{Qt::Key_Space}, 1, std::nullopt}, // the failed row has no button
+        {{Qt::Key_Down, Qt::Key_Space}, 2, first},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.focusedRow);
+        for (const auto key : step.keys) {
+            QTest::keyClick(view.list(), key);
+        }
+        EXPECT_EQ(view.list()->currentIndex().row(), step.focusedRow);
+        if (step.cancelled) {
+            EXPECT_TRUE(waitForStatus(*step.cancelled, TransferStatus::cancelled));
+        }
+    }
+    EXPECT_EQ(status(1), TransferStatus::failed);
+    gateOf(disk).release();
+    test::grabInBothPalettes(&view, "transfer-drawer-focused-row");
 }
 
 } // namespace

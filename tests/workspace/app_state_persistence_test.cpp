@@ -242,7 +242,7 @@ TEST_F(AppStateStartUp, AKeychainFailureLeavesTheListAsItWas)
     try {
         state.saveBookmark(webDAVBookmark("new"), std::string("secret"));
     } catch (const KeychainService::KeychainError& error) {
-        EXPECT_STREQ(error.what(), "Keychain operation failed (OSStatus -25308).");
+        EXPECT_STREQ(error.what(), "The system keyring refused the operation (code -25308).");
     }
 }
 
