@@ -181,7 +181,6 @@ void BookmarkEditorSheet::buildLayout()
     note->setSpacing(noteSpacing);
     m_lockIcon = new QLabel(this);
     m_lockIcon->setObjectName(QStringLiteral("lockIcon"));
-    m_lockIcon->setPixmap(SymbolIcons::tinted("lock.fill", UiColors::green(), noteIconSize).pixmap(noteIconSize));
     note->addWidget(m_lockIcon, 0, Qt::AlignTop);
     m_keychainNote =
         new QLabel(uiText("Credentials are stored exclusively in macOS Keychain — never plaintext on disk."), this);
@@ -373,11 +372,15 @@ void BookmarkEditorSheet::applyPalette()
     const auto base = palette();
 
     auto notePalette = m_keychainNote->palette();
-    notePalette.setColor(QPalette::WindowText, UiColors::secondaryText(base));
+    notePalette.setColor(QPalette::WindowText, UiColors::secondaryText(Surface::behind(*m_keychainNote)));
     m_keychainNote->setPalette(notePalette);
 
+    const auto lock = UiColors::readable(UiColors::green(), Surface::behind(*m_lockIcon), UiColors::Ink::symbol);
+    m_lockIcon->setPixmap(SymbolIcons::tinted("lock.fill", lock, noteIconSize).pixmap(noteIconSize));
+
     auto errorPalette = m_errorLine->palette();
-    errorPalette.setColor(QPalette::WindowText, UiColors::red());
+    errorPalette.setColor(QPalette::WindowText,
+                          UiColors::readable(UiColors::red(), Surface::behind(*m_errorLine), UiColors::Ink::text));
     m_errorLine->setPalette(errorPalette);
 
     // The prominent look: filled with the accent while enabled; a disabled

@@ -287,13 +287,21 @@ void PresignedURLSheet::fitLinkText()
 void PresignedURLSheet::updateColors()
 {
     const auto& colors = palette();
-    m_headerIcon->setPixmap(
-        SymbolIcons::tinted("link.badge.plus", UiColors::accent(colors), headerIconSize).pixmap(headerIconSize));
+    constexpr auto symbol = UiColors::Ink::symbol;
+    constexpr auto text = UiColors::Ink::text;
+    m_headerIcon->setPixmap(SymbolIcons::tinted("link.badge.plus",
+                                                UiColors::accent(colors, Surface::behind(*m_headerIcon), symbol),
+                                                headerIconSize)
+                                .pixmap(headerIconSize));
     m_copiedIcon->setPixmap(
-        SymbolIcons::tinted("checkmark.circle.fill", UiColors::green(), noticeIconSize).pixmap(noticeIconSize));
-    SheetStyle::setTextColor(m_pathLabel, UiColors::secondaryText(colors));
-    SheetStyle::setTextColor(m_copiedLabel, UiColors::green());
-    SheetStyle::setTextColor(m_errorLine, UiColors::red());
+        SymbolIcons::tinted("checkmark.circle.fill",
+                            UiColors::readable(UiColors::green(), Surface::behind(*m_copiedIcon), symbol),
+                            noticeIconSize)
+            .pixmap(noticeIconSize));
+    SheetStyle::setTextColor(m_pathLabel, UiColors::secondaryText(Surface::behind(*m_pathLabel)));
+    SheetStyle::setTextColor(m_copiedLabel,
+                             UiColors::readable(UiColors::green(), Surface::behind(*m_copiedLabel), text));
+    SheetStyle::setTextColor(m_errorLine, UiColors::readable(UiColors::red(), Surface::behind(*m_errorLine), text));
     updateSegments();
 }
 

@@ -330,12 +330,15 @@ void FilePaneView::tintSymbols()
     m_uploadButton->setIcon(SymbolIcons::tinted(uploadSymbol, buttonColor));
     m_newFolderButton->setIcon(SymbolIcons::tinted(newFolderSymbol, buttonColor));
     m_refreshButton->setIcon(SymbolIcons::tinted(refreshSymbol, buttonColor));
-    m_errorSymbol->setPixmap(SymbolIcons::tinted("exclamationmark.triangle.fill", UiColors::orange(), stateSymbolSize)
+    // The list states lie on the pane's own background.
+    const auto content = Surface::of(colors, QPalette::Base);
+    const auto warning = UiColors::readable(UiColors::orange(), content, UiColors::Ink::symbol);
+    m_errorSymbol->setPixmap(SymbolIcons::tinted("exclamationmark.triangle.fill", warning, stateSymbolSize)
                                  .pixmap(stateSymbolSize, stateSymbolSize));
-    m_emptySymbol->setPixmap(SymbolIcons::tinted("tray", UiColors::tertiaryText(colors), stateSymbolSize)
+    m_emptySymbol->setPixmap(SymbolIcons::tinted("tray", UiColors::tertiaryText(content), stateSymbolSize)
                                  .pixmap(stateSymbolSize, stateSymbolSize));
     for (auto* label : {m_loadingLabel, m_errorLabel, m_emptyLabel}) {
-        setTextColor(label, UiColors::secondaryText(colors));
+        setTextColor(label, UiColors::secondaryText(content));
     }
     QFont small = font();
     small.setPointSizeF(std::max(6.0, small.pointSizeF() - 1.5));

@@ -3,21 +3,69 @@
 #include <QColor>
 #include <QPalette>
 
+class QStyleOptionViewItem;
+class QWidget;
+
 namespace quillmark {
 
+// What a colour is drawn on: the background and the palette's text colour
+// that goes with it. Secondary colours are made from the two, so they follow
+// any palette, light, dark or high-contrast.
+struct Surface {
+    QColor background;
+    QColor text;
+
+    // A background role with its text role: Text on Base and AlternateBase,
+    // ButtonText on Button, ToolTipText on ToolTipBase, HighlightedText on
+    // Highlight, WindowText on Window.
+    static Surface of(const QPalette& palette, QPalette::ColorRole background);
+    // The row of an item view as the style fills it: the selection, the
+    // alternate row colour or the view's base.
+    static Surface ofItem(const QStyleOptionViewItem& option);
+    // What a widget that fills no background of its own is drawn on: the
+    // background of the nearest widget behind it that names one, else the
+    // window's.
+    static Surface behind(const QWidget& widget);
+    // The same surface under a see-through wash (a tinted badge or pill).
+    Surface washedWith(const QColor& wash) const;
+};
+
 // The colours the views name. Accent and the secondary texts follow the
-// palette (light or dark); the signal colours are fixed shades that stay
-// readable on both.
+// palette; green, red, orange, teal and blue are fixed hues. Every colour a
+// view draws text or a symbol in is taken for the surface it is drawn on and
+// kept readable there (WCAG 2 contrast: 4.5:1 for text, 3:1 for secondary
+// text and symbols): a colour that falls short moves toward the surface's
+// text colour until it is.
 class UiColors {
 public:
+    enum class Ink { text, symbol };
+
+    static constexpr double textContrast = 4.5;
+    static constexpr double secondaryContrast = 3.0;
+
+    // The accent as a fill: the selection, a prominent button, a progress bar.
     static QColor accent(const QPalette& palette);
-    static QColor secondaryText(const QPalette& palette);
-    static QColor tertiaryText(const QPalette& palette);
+    // The accent as text or a symbol on a surface.
+    static QColor accent(const QPalette& palette, const Surface& on, Ink ink);
+
+    // The text colour blended toward the background: secondary (sizes,
+    // dates, captions) and tertiary (dimmed) texts and symbols.
+    static QColor secondaryText(const Surface& on);
+    static QColor tertiaryText(const Surface& on);
+
+    // The fixed hues as fills and washes.
     static QColor green();
     static QColor red();
     static QColor orange();
     static QColor teal();
     static QColor blue();
+    // A fixed hue (or any colour) as text or a symbol on a surface.
+    static QColor readable(const QColor& wanted, const Surface& on, Ink ink);
+
+    // The WCAG 2 contrast ratio of two opaque colours, 1 to 21.
+    static double contrastRatio(const QColor& first, const QColor& second);
+    // A see-through colour laid over an opaque one.
+    static QColor composited(const QColor& top, const QColor& bottom);
 };
 
 } // namespace quillmark
