@@ -380,16 +380,19 @@ void FolderSyncSheet::updateColors()
         SymbolIcons::tinted("arrow.triangle.2.circlepath", colors.color(QPalette::WindowText), titleIconSize)
             .pixmap(titleIconSize, titleIconSize));
     m_arrowIcon->setPixmap(
-        SymbolIcons::tinted("arrow.right", UiColors::secondaryText(Surface::behind(*m_arrowIcon)), arrowIconSize)
+        SymbolIcons::tinted("arrow.right", UiColors::secondaryText(Surface::of(colors, m_arrowIcon->backgroundRole())),
+                            arrowIconSize)
             .pixmap(arrowIconSize, arrowIconSize));
     for (auto* label : {m_sourceCaption, m_targetCaption, m_transferTotal, m_progressLabel}) {
-        SheetStyle::setTextColor(label, UiColors::secondaryText(Surface::behind(*label)));
+        SheetStyle::setTextColor(label, UiColors::secondaryText(Surface::of(colors, label->backgroundRole())));
     }
+    SheetStyle::setTextColor(m_statusLine,
+                             UiColors::readable(UiColors::green(), Surface::of(colors, m_statusLine->backgroundRole()),
+                                                UiColors::Ink::text));
     SheetStyle::setTextColor(
-        m_statusLine, UiColors::readable(UiColors::green(), Surface::behind(*m_statusLine), UiColors::Ink::text));
-    SheetStyle::setTextColor(m_errorLine,
-                             UiColors::readable(UiColors::red(), Surface::behind(*m_errorLine), UiColors::Ink::text));
-    m_identicalPill->setColor(UiColors::secondaryText(Surface::behind(*m_identicalPill)));
+        m_errorLine,
+        UiColors::readable(UiColors::red(), Surface::of(colors, m_errorLine->backgroundRole()), UiColors::Ink::text));
+    m_identicalPill->setColor(UiColors::secondaryText(Surface::of(colors, m_identicalPill->backgroundRole())));
     // Alternate rows are the harder of the table's two backgrounds in light
     // and dark palettes alike.
     m_model->setRowSurface(Surface::of(m_table->palette(), QPalette::AlternateBase));

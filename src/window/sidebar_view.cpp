@@ -246,7 +246,7 @@ void SidebarView::updateColors()
         auto segmentPalette = palette;
         if (segment->isChecked()) {
             segmentPalette.setColor(QPalette::Button, UiColors::accent(palette));
-            segmentPalette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
+            segmentPalette.setColor(QPalette::ButtonText, UiColors::textOnAccent(palette));
         }
         segment->setPalette(segmentPalette);
     }

@@ -150,8 +150,8 @@ void TransferQueueView::updateColors()
     m_titleIcon->setPixmap(
         SymbolIcons::tinted("arrow.up.arrow.down.circle", palette.color(QPalette::WindowText), headerIconSize)
             .pixmap(headerIconSize, headerIconSize));
-    const auto header = Surface::behind(*m_count);
-    const auto content = Surface::behind(*m_emptyTitle);
+    const auto header = Surface::of(palette, m_count->backgroundRole());
+    const auto content = Surface::of(palette, m_emptyTitle->backgroundRole());
     setTextColor(m_count, QPalette::WindowText, UiColors::secondaryText(header));
     setTextColor(m_emptyTitle, QPalette::WindowText, UiColors::secondaryText(content));
     setTextColor(m_emptyHint, QPalette::WindowText, UiColors::tertiaryText(content));

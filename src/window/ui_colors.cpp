@@ -126,6 +126,18 @@ QColor UiColors::accent(const QPalette& palette)
     return palette.color(QPalette::Highlight);
 }
 
+QColor UiColors::textOnAccent(const QPalette& palette)
+{
+    const auto fill = accent(palette);
+    const auto selected = opaque(palette.color(QPalette::HighlightedText));
+    if (contrastRatio(selected, fill.lighter(115)) >= textContrast && contrastRatio(selected, fill) >= textContrast) {
+        return selected;
+    }
+    const QColor black(0, 0, 0);
+    const QColor white(255, 255, 255);
+    return contrastRatio(black, fill) >= contrastRatio(white, fill) ? black : white;
+}
+
 QColor UiColors::accent(const QPalette& palette, const Surface& on, Ink ink)
 {
     return readable(palette.color(QPalette::Highlight), on, ink);

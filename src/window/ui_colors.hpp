@@ -45,6 +45,11 @@ public:
 
     // The accent as a fill: the selection, a prominent button, a progress bar.
     static QColor accent(const QPalette& palette);
+    // The text on a control filled with the accent (a chosen segment, a
+    // prominent button): the selection's text colour where it stands out
+    // there, else black or white, whichever stands out more. Styles shade
+    // such fills, so the test allows for a lighter one.
+    static QColor textOnAccent(const QPalette& palette);
     // The accent as text or a symbol on a surface.
     static QColor accent(const QPalette& palette, const Surface& on, Ink ink);
 
