@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <QTableView>
 
 #include "storage/storage_item.hpp"
@@ -35,10 +37,12 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setUpColumns();
     void clampSection(int section, int size);
+    void fitColumns();
     void sortByColumn(int column);
     void showSortOrder();
     void restoreSelection();
@@ -48,6 +52,10 @@ private:
     FileTableModel* m_model;
     FileCellDelegate* m_cells;
     RowActionsDelegate* m_rowActions;
+    // The widths the other columns have until the name would fall below its
+    // minimum; the user's drags change them.
+    std::array<int, 4> m_wantedWidths{};
+    bool m_fittingColumns = false;
     bool m_restoringSelection = false;
     bool m_showingSortOrder = false;
 };
