@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QDialog>
 #include <QTest>
 
@@ -16,6 +17,7 @@
 #include "window/ui_colors.hpp"
 #include "window/ui_text.hpp"
 #include "workspace/app_state.hpp"
+#include "workspace/pane_state.hpp"
 
 namespace quillmark {
 namespace {
@@ -180,10 +182,28 @@ TEST_F(DesktopPalettesWindowTest, EveryTextAndSymbolOfTheWindowAndItsSheetsStand
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !appState().leftPane().isLoading() && !appState().rightPane().isLoading(); }, 5000));
-    // A selected row shows the selection's colours too.
+    // Below the root (the parent row and its caption), a selected row, a
+    // finished and a failed transfer, and a pane showing an error.
+    QCoro::waitFor(appState().navigate(PaneSide::left, appState().leftPane().displayItemAt(0).path()));
     auto* table = window().filePane(PaneSide::left)->fileTable();
     ASSERT_GT(table->model()->rowCount(), 1);
+    ASSERT_TRUE(appState().leftPane().displayItemAt(0).isParentDirectory());
     table->selectRow(1);
+    const auto& file = appState().rightPane().displayItemAt(appState().rightPane().displayItemCount() - 1);
+    ASSERT_FALSE(file.isDirectory());
+    appState().transferItem(file, PaneSide::right, PaneSide::left);
+    appState().transferItem(
+        StorageItem(std::nullopt, "gone.txt", "/gone.txt", false, false, 3, std::nullopt, std::nullopt, std::nullopt),
+        PaneSide::right, PaneSide::left);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& transfers = appState().transfers();
+            return transfers.size() == 2 && std::all_of(transfers.begin(), transfers.end(), [](const auto& transfer) {
+                       return transfer.status == TransferStatus::completed || transfer.status == TransferStatus::failed;
+                   });
+        },
+        5000));
+    appState().rightPane().setErrorMessage("The server could not be reached.");
 
     const struct {
         const char* name;
@@ -205,8 +225,9 @@ TEST_F(DesktopPalettesWindowTest, EveryTextAndSymbolOfTheWindowAndItsSheetsStand
         palettes.set(desktop.palette);
         const auto texts = expectReadable(window(), desktop, QStringLiteral("window"));
         // The secondary texts the desktop themes hid are among those judged.
-        for (const auto& text : {uiText("sidebar.bookmarks"), uiText("Quick Actions"), uiText("transfer.empty"),
-                                 QStringLiteral("symbol")}) {
+        for (const auto& text : {uiText("sidebar.bookmarks"), uiText("Quick Actions"), uiText("Parent Directory"),
+                                 QStringLiteral("Completed"), QStringLiteral("Failed"),
+                                 QStringLiteral("The server could not be reached."), QStringLiteral("symbol")}) {
             EXPECT_TRUE(texts.contains(text)) << text.toStdString();
         }
         for (const auto& sheet : sheets) {
