@@ -225,9 +225,10 @@ TEST_F(DesktopPalettesWindowTest, EveryTextAndSymbolOfTheWindowAndItsSheetsStand
         palettes.set(desktop.palette);
         const auto texts = expectReadable(window(), desktop, QStringLiteral("window"));
         // The secondary texts the desktop themes hid are among those judged.
-        for (const auto& text : {uiText("sidebar.bookmarks"), uiText("Quick Actions"), uiText("Parent Directory"),
-                                 QStringLiteral("Completed"), QStringLiteral("Failed"),
-                                 QStringLiteral("The server could not be reached."), QStringLiteral("symbol")}) {
+        for (const auto& text :
+             {uiText("sidebar.bookmarks"), uiText("Quick Actions"), uiText("Parent Directory"),
+              uiText("pane.filter_placeholder"), QStringLiteral("Completed"), QStringLiteral("Failed"),
+              QStringLiteral("The server could not be reached."), QStringLiteral("symbol")}) {
             EXPECT_TRUE(texts.contains(text)) << text.toStdString();
         }
         for (const auto& sheet : sheets) {
