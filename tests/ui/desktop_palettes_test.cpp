@@ -149,6 +149,9 @@ protected:
         return texts;
     }
 
+    void showEveryKindOfRow();
+    void expectWindowAndSheetsReadable(const DesktopPalette& desktop);
+
     static bool isTextRole(const QColor& color, const QPalette& palette)
     {
         for (const auto group : {QPalette::Active, QPalette::Inactive}) {
@@ -173,17 +176,16 @@ protected:
     }
 };
 
-TEST_F(DesktopPalettesWindowTest, EveryTextAndSymbolOfTheWindowAndItsSheetsStandsOutFromItsBackground)
+// Below the root (the parent row and its caption), a selected row, a
+// finished and a failed transfer, and a pane showing an error.
+void DesktopPalettesWindowTest::showEveryKindOfRow()
 {
-    ApplicationPalette palettes;
     start();
     window().resize(1280, 800);
     window().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !appState().leftPane().isLoading() && !appState().rightPane().isLoading(); }, 5000));
-    // Below the root (the parent row and its caption), a selected row, a
-    // finished and a failed transfer, and a pane showing an error.
     QCoro::waitFor(appState().navigate(PaneSide::left, appState().leftPane().displayItemAt(0).path()));
     auto* table = window().filePane(PaneSide::left)->fileTable();
     ASSERT_GT(table->model()->rowCount(), 1);
@@ -204,7 +206,17 @@ TEST_F(DesktopPalettesWindowTest, EveryTextAndSymbolOfTheWindowAndItsSheetsStand
         },
         5000));
     appState().rightPane().setErrorMessage("The server could not be reached.");
+}
 
+void DesktopPalettesWindowTest::expectWindowAndSheetsReadable(const DesktopPalette& desktop)
+{
+    const auto texts = expectReadable(window(), desktop, QStringLiteral("window"));
+    // The secondary texts the desktop themes hid are among those judged.
+    for (const auto& text : {uiText("sidebar.bookmarks"), uiText("Quick Actions"), uiText("Parent Directory"),
+                             uiText("pane.filter_placeholder"), QStringLiteral("Completed"), QStringLiteral("Failed"),
+                             QStringLiteral("The server could not be reached."), QStringLiteral("symbol")}) {
+        EXPECT_TRUE(texts.contains(text)) << desktop.name.toStdString() << ": " << text.toStdString();
+    }
     const struct {
         const char* name;
         std::function<void()> open;
@@ -221,26 +233,41 @@ TEST_F(DesktopPalettesWindowTest, EveryTextAndSymbolOfTheWindowAndItsSheetsStand
                                                       PaneSide::left});
          }},
     };
+    for (const auto& sheet : sheets) {
+        sheet.open();
+        auto* dialog = window().presentedSheet();
+        ASSERT_NE(dialog, nullptr) << sheet.name;
+        QTest::qWait(50);
+        expectReadable(*dialog, desktop, QString::fromUtf8(sheet.name));
+        dialog->reject();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window().presentedSheet() == nullptr; }, 2000));
+    }
+}
+
+TEST_F(DesktopPalettesWindowTest, EveryTextAndSymbolOfTheWindowAndItsSheetsStandsOutFromItsBackground)
+{
+    ApplicationPalette palettes;
+    showEveryKindOfRow();
     for (const auto& desktop : desktopPalettes()) {
         palettes.set(desktop.palette);
-        const auto texts = expectReadable(window(), desktop, QStringLiteral("window"));
-        // The secondary texts the desktop themes hid are among those judged.
-        for (const auto& text :
-             {uiText("sidebar.bookmarks"), uiText("Quick Actions"), uiText("Parent Directory"),
-              uiText("pane.filter_placeholder"), QStringLiteral("Completed"), QStringLiteral("Failed"),
-              QStringLiteral("The server could not be reached."), QStringLiteral("symbol")}) {
-            EXPECT_TRUE(texts.contains(text)) << text.toStdString();
-        }
-        for (const auto& sheet : sheets) {
-            sheet.open();
-            auto* dialog = window().presentedSheet();
-            ASSERT_NE(dialog, nullptr) << sheet.name;
-            QTest::qWait(50);
-            expectReadable(*dialog, desktop, QString::fromUtf8(sheet.name));
-            dialog->reject();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return window().presentedSheet() == nullptr; }, 2000));
-        }
+        expectWindowAndSheetsReadable(desktop);
     }
+}
+
+// The palette the platform gives, as a user's desktop sets it: under
+// tests/ui/breeze_dark_under_xvfb.sh that is Breeze Dark read by Qt's KDE
+// theme from kdeglobals, on a real X display, and the script names the
+// window colour the theme must have produced.
+TEST_F(DesktopPalettesWindowTest, TheRunningDesktopsOwnPaletteToo)
+{
+    const auto expectedWindow = qEnvironmentVariable("QM_EXPECTED_WINDOW_COLOR");
+    if (!expectedWindow.isEmpty()) {
+        ASSERT_EQ(QApplication::palette().color(QPalette::Window).name(), expectedWindow)
+            << "the desktop's theme did not apply";
+    }
+    showEveryKindOfRow();
+    expectWindowAndSheetsReadable(
+        {QStringLiteral("%1 desktop").arg(QGuiApplication::platformName()), QApplication::palette()});
 }
 
 } // namespace
