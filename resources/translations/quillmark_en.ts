@@ -104,6 +104,10 @@
         <translation>This folder is empty</translation>
     </message>
     <message>
+        <source>pane.filter_no_matches</source>
+        <translation>No items match “%1”</translation>
+    </message>
+    <message>
         <source>pane.filter_placeholder</source>
         <translation>Filter</translation>
     </message>

@@ -71,7 +71,8 @@ void BatchPresetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(name).elidedText(index.data().toString(), Qt::ElideRight, nameRect.width()));
     painter->setFont(caption);
-    painter->setPen(UiColors::secondaryText(option.palette));
+    // The list paints no background: the rows lie on the sheet's.
+    painter->setPen(UiColors::secondaryText(Surface::of(option.palette, QPalette::Window)));
     const QRect captionRect(row.left(), top + nameHeight + lineSpacing, textRight - row.left(),
                             QFontMetrics(caption).height());
     painter->drawText(captionRect, Qt::AlignLeft | Qt::AlignVCenter,

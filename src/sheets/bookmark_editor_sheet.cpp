@@ -181,7 +181,6 @@ void BookmarkEditorSheet::buildLayout()
     note->setSpacing(noteSpacing);
     m_lockIcon = new QLabel(this);
     m_lockIcon->setObjectName(QStringLiteral("lockIcon"));
-    m_lockIcon->setPixmap(SymbolIcons::tinted("lock.fill", UiColors::green(), noteIconSize).pixmap(noteIconSize));
     note->addWidget(m_lockIcon, 0, Qt::AlignTop);
     m_keychainNote =
         new QLabel(uiText("Credentials are stored exclusively in macOS Keychain — never plaintext on disk."), this);
@@ -386,11 +385,18 @@ void BookmarkEditorSheet::applyPalette()
     const auto base = palette();
 
     auto notePalette = m_keychainNote->palette();
-    notePalette.setColor(QPalette::WindowText, UiColors::secondaryText(base));
+    notePalette.setColor(QPalette::WindowText,
+                         UiColors::secondaryText(Surface::of(base, m_keychainNote->backgroundRole())));
     m_keychainNote->setPalette(notePalette);
 
+    const auto lock =
+        UiColors::readable(UiColors::green(), Surface::of(base, m_lockIcon->backgroundRole()), UiColors::Ink::symbol);
+    m_lockIcon->setPixmap(SymbolIcons::tinted("lock.fill", lock, noteIconSize).pixmap(noteIconSize));
+
     auto errorPalette = m_errorLine->palette();
-    errorPalette.setColor(QPalette::WindowText, UiColors::red());
+    errorPalette.setColor(
+        QPalette::WindowText,
+        UiColors::readable(UiColors::red(), Surface::of(base, m_errorLine->backgroundRole()), UiColors::Ink::text));
     m_errorLine->setPalette(errorPalette);
 
     // The prominent look: filled with the accent while enabled; a disabled
@@ -398,7 +404,7 @@ void BookmarkEditorSheet::applyPalette()
     auto savePalette = m_saveButton->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         savePalette.setColor(group, QPalette::Button, UiColors::accent(base));
-        savePalette.setColor(group, QPalette::ButtonText, base.color(QPalette::HighlightedText));
+        savePalette.setColor(group, QPalette::ButtonText, UiColors::textOnAccent(base));
     }
     m_saveButton->setPalette(savePalette);
 

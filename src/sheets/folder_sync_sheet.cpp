@@ -155,7 +155,7 @@ QWidget* FolderSyncSheet::buildSummaryArea()
     m_uploadPill = new StatPill(QStringLiteral("Upload New"), UiColors::green(), m_summaryArea);
     m_updatePill = new StatPill(QStringLiteral("Update"), UiColors::blue(), m_summaryArea);
     m_deletePill = new StatPill(QStringLiteral("Delete Extra"), UiColors::red(), m_summaryArea);
-    m_identicalPill = new StatPill(QStringLiteral("Identical"), UiColors::secondaryText(palette()), m_summaryArea);
+    m_identicalPill = new StatPill(QStringLiteral("Identical"), palette().color(QPalette::WindowText), m_summaryArea);
     for (auto* pill : pills()) {
         pillRow->addWidget(pill);
     }
@@ -376,19 +376,26 @@ void FolderSyncSheet::updateView()
 void FolderSyncSheet::updateColors()
 {
     const auto& colors = palette();
-    const auto secondary = UiColors::secondaryText(colors);
     m_titleIcon->setPixmap(
         SymbolIcons::tinted("arrow.triangle.2.circlepath", colors.color(QPalette::WindowText), titleIconSize)
             .pixmap(titleIconSize, titleIconSize));
     m_arrowIcon->setPixmap(
-        SymbolIcons::tinted("arrow.right", secondary, arrowIconSize).pixmap(arrowIconSize, arrowIconSize));
+        SymbolIcons::tinted("arrow.right", UiColors::secondaryText(Surface::of(colors, m_arrowIcon->backgroundRole())),
+                            arrowIconSize)
+            .pixmap(arrowIconSize, arrowIconSize));
     for (auto* label : {m_sourceCaption, m_targetCaption, m_transferTotal, m_progressLabel}) {
-        SheetStyle::setTextColor(label, secondary);
+        SheetStyle::setTextColor(label, UiColors::secondaryText(Surface::of(colors, label->backgroundRole())));
     }
-    SheetStyle::setTextColor(m_statusLine, UiColors::green());
-    SheetStyle::setTextColor(m_errorLine, UiColors::red());
-    m_identicalPill->setColor(secondary);
-    m_model->setSecondaryColor(secondary);
+    SheetStyle::setTextColor(m_statusLine,
+                             UiColors::readable(UiColors::green(), Surface::of(colors, m_statusLine->backgroundRole()),
+                                                UiColors::Ink::text));
+    SheetStyle::setTextColor(
+        m_errorLine,
+        UiColors::readable(UiColors::red(), Surface::of(colors, m_errorLine->backgroundRole()), UiColors::Ink::text));
+    m_identicalPill->setColor(UiColors::secondaryText(Surface::of(colors, m_identicalPill->backgroundRole())));
+    // Alternate rows are the harder of the table's two backgrounds in light
+    // and dark palettes alike.
+    m_model->setRowSurface(Surface::of(m_table->palette(), QPalette::AlternateBase));
 }
 
 } // namespace quillmark

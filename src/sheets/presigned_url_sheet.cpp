@@ -287,13 +287,25 @@ void PresignedURLSheet::fitLinkText()
 void PresignedURLSheet::updateColors()
 {
     const auto& colors = palette();
+    constexpr auto symbol = UiColors::Ink::symbol;
+    constexpr auto text = UiColors::Ink::text;
     m_headerIcon->setPixmap(
-        SymbolIcons::tinted("link.badge.plus", UiColors::accent(colors), headerIconSize).pixmap(headerIconSize));
+        SymbolIcons::tinted("link.badge.plus",
+                            UiColors::accent(colors, Surface::of(colors, m_headerIcon->backgroundRole()), symbol),
+                            headerIconSize)
+            .pixmap(headerIconSize));
     m_copiedIcon->setPixmap(
-        SymbolIcons::tinted("checkmark.circle.fill", UiColors::green(), noticeIconSize).pixmap(noticeIconSize));
-    SheetStyle::setTextColor(m_pathLabel, UiColors::secondaryText(colors));
-    SheetStyle::setTextColor(m_copiedLabel, UiColors::green());
-    SheetStyle::setTextColor(m_errorLine, UiColors::red());
+        SymbolIcons::tinted(
+            "checkmark.circle.fill",
+            UiColors::readable(UiColors::green(), Surface::of(colors, m_copiedIcon->backgroundRole()), symbol),
+            noticeIconSize)
+            .pixmap(noticeIconSize));
+    SheetStyle::setTextColor(m_pathLabel, UiColors::secondaryText(Surface::of(colors, m_pathLabel->backgroundRole())));
+    SheetStyle::setTextColor(
+        m_copiedLabel,
+        UiColors::readable(UiColors::green(), Surface::of(colors, m_copiedLabel->backgroundRole()), text));
+    SheetStyle::setTextColor(
+        m_errorLine, UiColors::readable(UiColors::red(), Surface::of(colors, m_errorLine->backgroundRole()), text));
     updateSegments();
 }
 
@@ -305,7 +317,7 @@ void PresignedURLSheet::updateSegments()
         QPalette look;
         if (segment->isChecked()) {
             look.setColor(QPalette::Button, UiColors::accent(colors));
-            look.setColor(QPalette::ButtonText, colors.color(QPalette::HighlightedText));
+            look.setColor(QPalette::ButtonText, UiColors::textOnAccent(colors));
         }
         segment->setPalette(look);
     }

@@ -33,8 +33,12 @@ PrivacyPolicySheet::PrivacyPolicySheet(QWidget* parent) : QDialog(parent)
     auto* titleLayout = new QHBoxLayout(m_titleRow);
     titleLayout->setContentsMargins(0, 0, 0, 0);
     titleLayout->setSpacing(10);
-    titleLayout->addWidget(
-        new SymbolLabel("lock.shield.fill", QFontMetrics(UiFonts::title2()).height(), &UiColors::accent, m_titleRow));
+    titleLayout->addWidget(new SymbolLabel(
+        "lock.shield.fill", QFontMetrics(UiFonts::title2()).height(),
+        [](const QPalette& palette) {
+            return UiColors::accent(palette, Surface::of(palette, QPalette::Window), UiColors::Ink::symbol);
+        },
+        m_titleRow));
     auto* title = new QLabel(uiText("privacy.title"), m_titleRow);
     title->setFont(UiFonts::weighted(UiFonts::title3(), QFont::Bold));
     titleLayout->addWidget(title);

@@ -45,7 +45,7 @@ void ProminentButton::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::Antialiasing);
 
     auto fill = UiColors::accent(palette());
-    const auto textColor = palette().color(QPalette::HighlightedText);
+    const auto textColor = UiColors::textOnAccent(palette());
     if (isDown()) {
         fill = fill.darker(120);
     } else if (underMouse()) {

@@ -8,6 +8,9 @@ namespace quillmark {
 RoundedPanel::RoundedPanel(qreal cornerRadius, QWidget* parent, QPalette::ColorRole fill)
     : QWidget(parent), m_cornerRadius(cornerRadius), m_fill(fill)
 {
+    // Not filled by Qt (the corners stay clear), but what lies inside is
+    // drawn on this colour.
+    setBackgroundRole(fill);
 }
 
 void RoundedPanel::paintEvent(QPaintEvent*)

@@ -79,13 +79,14 @@ void StatPill::paintEvent(QPaintEvent*)
     capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
     painter.fillPath(capsule, fill);
 
+    const auto washed = Surface::behind(*this).washedWith(fill);
     const QRect inner = rect().adjusted(horizontalPadding, 0, -horizontalPadding, 0);
     painter.setFont(font());
-    painter.setPen(UiColors::secondaryText(palette()));
+    painter.setPen(UiColors::secondaryText(washed));
     painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, m_title);
     const int countLeft = inner.left() + QFontMetrics(font()).horizontalAdvance(m_title) + spacing;
     painter.setFont(countFont());
-    painter.setPen(m_color);
+    painter.setPen(UiColors::readable(m_color, washed, UiColors::Ink::text));
     painter.drawText(QRect(countLeft, 0, inner.right() - countLeft + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      QString::number(m_count));
 }

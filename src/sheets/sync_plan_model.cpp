@@ -9,7 +9,8 @@
 
 namespace quillmark {
 
-SyncPlanModel::SyncPlanModel(QObject* parent) : QAbstractTableModel(parent), m_secondaryColor(Qt::gray)
+SyncPlanModel::SyncPlanModel(QObject* parent)
+    : QAbstractTableModel(parent), m_rows(Surface::of(QPalette(), QPalette::AlternateBase))
 {
 }
 
@@ -20,12 +21,12 @@ void SyncPlanModel::setEntries(const std::vector<SyncDiffEntry>* entries)
     endResetModel();
 }
 
-void SyncPlanModel::setSecondaryColor(const QColor& color)
+void SyncPlanModel::setRowSurface(const Surface& rows)
 {
-    if (color == m_secondaryColor) {
+    if (rows.background == m_rows.background && rows.text == m_rows.text) {
         return;
     }
-    m_secondaryColor = color;
+    m_rows = rows;
     if (rowCount() > 0) {
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1), {Qt::ForegroundRole});
     }
@@ -45,15 +46,15 @@ QColor SyncPlanModel::actionColor(SyncAction action) const
 {
     switch (action) {
     case SyncAction::uploadNew:
-        return UiColors::green();
+        return UiColors::readable(UiColors::green(), m_rows, UiColors::Ink::text);
     case SyncAction::updateTarget:
-        return UiColors::blue();
+        return UiColors::readable(UiColors::blue(), m_rows, UiColors::Ink::text);
     case SyncAction::deleteTargetOnly:
-        return UiColors::red();
+        return UiColors::readable(UiColors::red(), m_rows, UiColors::Ink::text);
     case SyncAction::identical:
         break;
     }
-    return m_secondaryColor;
+    return UiColors::secondaryText(m_rows);
 }
 
 QVariant SyncPlanModel::data(const QModelIndex& index, int role) const
@@ -92,7 +93,7 @@ QVariant SyncPlanModel::data(const QModelIndex& index, int role) const
             return actionColor(entry.action());
         }
         if (column == reasonColumn) {
-            return m_secondaryColor;
+            return UiColors::secondaryText(m_rows);
         }
         break;
     default:

@@ -7,6 +7,8 @@
 
 #include "storage/sync_diff_entry.hpp"
 
+#include "window/ui_colors.hpp"
+
 namespace quillmark {
 
 // The planned actions of a folder comparison, one row per entry in the
@@ -22,8 +24,9 @@ public:
 
     // The entries must stay alive and unchanged until the next call; null empties the table.
     void setEntries(const std::vector<SyncDiffEntry>* entries);
-    // The grey of identical actions and of the reasons follows the sheet's palette.
-    void setSecondaryColor(const QColor& color);
+    // The colours follow the rows they are drawn on (the sheet's palette):
+    // the actions' hues and the grey of identical actions and of the reasons.
+    void setRowSurface(const Surface& rows);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -35,7 +38,7 @@ private:
     QColor actionColor(SyncAction action) const;
 
     const std::vector<SyncDiffEntry>* m_entries = nullptr;
-    QColor m_secondaryColor;
+    Surface m_rows;
 };
 
 } // namespace quillmark

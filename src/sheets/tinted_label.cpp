@@ -26,17 +26,18 @@ void TintedLabel::applyTint()
     }
     m_applying = true;
     auto colors = palette();
+    const auto behind = Surface::behind(*this);
     switch (m_tint) {
     case Tint::primary:
         break;
     case Tint::secondary:
-        colors.setColor(QPalette::WindowText, UiColors::secondaryText(colors));
+        colors.setColor(QPalette::WindowText, UiColors::secondaryText(behind));
         break;
     case Tint::green:
-        colors.setColor(QPalette::WindowText, UiColors::green());
+        colors.setColor(QPalette::WindowText, UiColors::readable(UiColors::green(), behind, UiColors::Ink::text));
         break;
     case Tint::red:
-        colors.setColor(QPalette::WindowText, UiColors::red());
+        colors.setColor(QPalette::WindowText, UiColors::readable(UiColors::red(), behind, UiColors::Ink::text));
         break;
     }
     setPalette(colors);

@@ -99,8 +99,10 @@ void ToolRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     badgePath.addRoundedRect(QRectF(badge), cornerRadius, cornerRadius);
     painter->fillPath(badgePath, wash);
     const int symbolSize = QFontMetrics(UiFonts::title3()).height();
+    const auto cardSurface = Surface::of(option.palette, QPalette::Base);
+    const auto symbolColor = UiColors::readable(tint, cardSurface.washedWith(wash), UiColors::Ink::symbol);
     const auto symbol =
-        SymbolIcons::tinted(index.data(ToolListModel::iconRole).toString().toStdString(), tint, symbolSize);
+        SymbolIcons::tinted(index.data(ToolListModel::iconRole).toString().toStdString(), symbolColor, symbolSize);
     symbol.paint(painter, QRect(badge.center().x() - symbolSize / 2 + 1, badge.center().y() - symbolSize / 2 + 1,
                                 symbolSize, symbolSize));
 
@@ -114,7 +116,7 @@ void ToolRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setPen(option.palette.color(QPalette::Text));
     painter->drawText(QRect(left, top, width, nameHeight), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
     painter->setFont(UiFonts::caption());
-    painter->setPen(UiColors::secondaryText(option.palette));
+    painter->setPen(UiColors::secondaryText(cardSurface));
     painter->drawText(QRect(left, top + nameHeight + lineSpacing, width, tagline), Qt::AlignLeft | Qt::TextWordWrap,
                       index.data(ToolListModel::taglineRole).toString());
     painter->restore();

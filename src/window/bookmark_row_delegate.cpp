@@ -22,9 +22,18 @@ BookmarkRowDelegate::BookmarkRowDelegate(QObject* parent) : QStyledItemDelegate(
 {
 }
 
+Surface BookmarkRowDelegate::surface(const QPalette& palette)
+{
+    // The list paints no background of its own: the rows lie on the sidebar's.
+    return Surface::of(palette, QPalette::Window);
+}
+
 QColor BookmarkRowDelegate::iconColor(const QModelIndex& index, const QPalette& palette)
 {
-    return index.data(BookmarkListModel::isDemoSandboxRole).toBool() ? UiColors::teal() : UiColors::accent(palette);
+    const auto on = surface(palette);
+    return index.data(BookmarkListModel::isDemoSandboxRole).toBool()
+               ? UiColors::readable(UiColors::teal(), on, UiColors::Ink::symbol)
+               : UiColors::accent(palette, on, UiColors::Ink::symbol);
 }
 
 QSize BookmarkRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
@@ -60,7 +69,7 @@ void BookmarkRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->drawText(QRect(textLeft, textTop, textWidth, name.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       name.elidedText(index.data().toString(), Qt::ElideRight, textWidth));
     painter->setFont(kindFont);
-    painter->setPen(UiColors::secondaryText(option.palette));
+    painter->setPen(UiColors::secondaryText(surface(option.palette)));
     painter->drawText(QRect(textLeft, textTop + name.height() + lineSpacing, textWidth, kind.height()),
                       Qt::AlignLeft | Qt::AlignVCenter,
                       kind.elidedText(index.data(BookmarkListModel::kindRole).toString(), Qt::ElideRight, textWidth));

@@ -3,6 +3,7 @@
 #include <QStyledItemDelegate>
 
 #include "window/tinted_symbol_cache.hpp"
+#include "window/ui_colors.hpp"
 
 namespace quillmark {
 
@@ -24,6 +25,8 @@ public:
 
     // The icon's colour for a row.
     static QColor iconColor(const QModelIndex& index, const QPalette& palette);
+    // What the rows are drawn on.
+    static Surface surface(const QPalette& palette);
 
 private:
     mutable TintedSymbolCache m_icons;

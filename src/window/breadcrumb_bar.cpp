@@ -160,8 +160,8 @@ void BreadcrumbBar::styleCrumbs()
 
 void BreadcrumbBar::tintSymbols()
 {
-
-    const auto tertiary = UiColors::tertiaryText(palette());
+    // The bar lies on the pane's background; the glyph on the filter box's.
+    const auto tertiary = UiColors::tertiaryText(Surface::of(palette(), QPalette::Base));
     auto up = SymbolIcons::tinted("chevron.up", palette().color(QPalette::ButtonText));
     up.addPixmap(SymbolIcons::tinted("chevron.up", tertiary).pixmap(16, 16), QIcon::Disabled);
     m_upButton->setIcon(up);
@@ -169,7 +169,8 @@ void BreadcrumbBar::tintSymbols()
         chevron->setPixmap(SymbolIcons::tinted("chevron.right", tertiary, 10).pixmap(10, 10));
     }
     m_searchSymbol->setPixmap(
-        SymbolIcons::tinted("magnifyingglass", UiColors::secondaryText(palette()), 14).pixmap(14, 14));
+        SymbolIcons::tinted("magnifyingglass", UiColors::secondaryText(Surface::of(palette(), QPalette::Base)), 14)
+            .pixmap(14, 14));
     const auto base = palette().color(QPalette::Base);
     m_filterBox->setStyleSheet(
         QStringLiteral("#filterBox { background-color: %1; border-radius: 5px; }").arg(base.name(QColor::HexArgb)));

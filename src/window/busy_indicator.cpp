@@ -27,11 +27,14 @@ void BusyIndicator::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal width = std::max(1.5, m_diameter / 8.0);
     const QRectF circle = QRectF(rect()).adjusted(width, width, -width, -width);
-    auto track = UiColors::tertiaryText(palette());
+    // Drawn on whatever lies behind it: the header's window colour or the
+    // pane's base; both carry the same text colour in the desktop palettes.
+    const auto behind = Surface::of(palette(), backgroundRole());
+    auto track = UiColors::tertiaryText(behind);
     track.setAlphaF(0.3);
     painter.setPen(QPen(track, width));
     painter.drawEllipse(circle);
-    painter.setPen(QPen(UiColors::secondaryText(palette()), width, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(UiColors::secondaryText(behind), width, Qt::SolidLine, Qt::RoundCap));
     // Qt counts arcs in sixteenths of a degree, counter-clockwise from three o'clock.
     painter.drawArc(circle, -m_angle * 16, 100 * 16);
 }

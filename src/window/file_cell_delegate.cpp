@@ -27,12 +27,6 @@ bool selected(const QStyleOptionViewItem& option)
     return option.state.testFlag(QStyle::State_Selected);
 }
 
-// Secondary and tertiary texts turn to the selection's text colour on a selected row.
-QColor textColor(const QStyleOptionViewItem& option, const QColor& normal)
-{
-    return selected(option) ? option.palette.color(QPalette::HighlightedText) : normal;
-}
-
 } // namespace
 
 FileCellDelegate::FileCellDelegate(QObject* parent)
@@ -59,10 +53,12 @@ void FileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     }
     const auto& item = model->itemAt(index.row());
     const bool dimmed = index.column() == FileTableModel::modifiedColumn && !item.modifiedAt();
-    const auto color = dimmed ? UiColors::tertiaryText(option.palette) : UiColors::secondaryText(option.palette);
+    // Secondary and tertiary colours are taken for the row they are drawn on,
+    // the selection included.
+    const auto row = Surface::ofItem(option);
     painter->save();
     painter->setFont(smallFont(option.font));
-    painter->setPen(textColor(option, color));
+    painter->setPen(dimmed ? UiColors::tertiaryText(row) : UiColors::secondaryText(row));
     const auto area = option.rect.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
     const auto text = index.data().toString();
     painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
@@ -78,8 +74,9 @@ void FileCellDelegate::paintName(QPainter* painter, const QStyleOptionViewItem& 
     }
     const auto& item = model->itemAt(index.row());
     const bool accentIcon = item.isDirectory() && !item.isParentDirectory();
+    const auto row = Surface::ofItem(option);
     const auto iconColor =
-        textColor(option, accentIcon ? UiColors::accent(option.palette) : UiColors::secondaryText(option.palette));
+        accentIcon ? UiColors::accent(option.palette, row, UiColors::Ink::symbol) : UiColors::secondaryText(row);
     painter->save();
     const QRect iconRect(option.rect.left() + horizontalPadding,
                          option.rect.top() + (option.rect.height() - iconSize) / 2, iconSize, iconSize);
@@ -99,7 +96,7 @@ void FileCellDelegate::paintName(QPainter* painter, const QStyleOptionViewItem& 
     if (item.isParentDirectory()) {
         text.setLeft(text.left() + painter->fontMetrics().horizontalAdvance(elided) + gap);
         painter->setFont(smallFont(option.font));
-        painter->setPen(textColor(option, UiColors::tertiaryText(option.palette)));
+        painter->setPen(UiColors::tertiaryText(row));
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                           painter->fontMetrics().elidedText(m_parentCaption, Qt::ElideRight, text.width()));
     }

@@ -20,6 +20,7 @@
 
 #include "window/breadcrumb_bar.hpp"
 #include "window/busy_indicator.hpp"
+#include "window/connection_picker.hpp"
 #include "window/drop_outline.hpp"
 #include "window/file_dialogs.hpp"
 #include "window/file_table_view.hpp"
@@ -145,12 +146,21 @@ FilePaneView::FilePaneView(const WorkspaceEnvironment& environment, PaneSide sid
         updateListState();
     });
     connect(&state, &PaneState::isLoadingChanged, this, [this] {
+        if (!pane().isLoading() && !pane().errorMessage()) {
+            m_lastLoadFailed = false;
+        }
         updateHeader();
         updateListState();
     });
     connect(&state, &PaneState::hasLoadedOnceChanged, this, &FilePaneView::updateListState);
-    connect(&state, &PaneState::errorMessageChanged, this, &FilePaneView::updateListState);
+    connect(&state, &PaneState::errorMessageChanged, this, [this] {
+        if (pane().errorMessage()) {
+            m_lastLoadFailed = true;
+        }
+        updateListState();
+    });
     connect(&state, &PaneState::displayItemsChanged, this, &FilePaneView::updateListState);
+    connect(&state, &PaneState::filterTextChanged, this, &FilePaneView::updateListState);
 
     rebuildPicker();
     updatePresignAvailability();
@@ -174,11 +184,11 @@ QWidget* FilePaneView::buildHeader()
     layout->setContentsMargins(10, 8, 10, 8);
     layout->setSpacing(8);
 
-    m_picker = new QComboBox(header);
+    m_picker = new ConnectionPicker(header);
     m_picker->setObjectName(QStringLiteral("connectionPicker"));
     m_picker->setMaximumWidth(pickerMaximumWidth);
     m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_picker->setToolTip(uiText("Switch active connection for this pane"));
+    m_picker->setHelp(uiText("Switch active connection for this pane"));
     // Only a row the user picks is written; showing a fallback never is.
     connect(m_picker, &QComboBox::activated, this, [this](int row) {
         const auto id = Uuid::fromString(m_picker->itemData(row).toString().toStdString());
@@ -254,7 +264,8 @@ QWidget* FilePaneView::buildContent()
 FilePaneView::ListState FilePaneView::listState() const
 {
     const auto& state = pane();
-    if (state.isLoading() && !state.hasLoadedOnce() && state.displayItemCount() == 0) {
+    // A reload after a failed load has nothing to show yet either.
+    if (state.isLoading() && (!state.hasLoadedOnce() || m_lastLoadFailed) && state.displayItemCount() == 0) {
         return ListState::loading;
     }
     if (state.errorMessage()) {
@@ -288,6 +299,7 @@ void FilePaneView::rebuildPicker()
         }
     }
     m_picker->setCurrentIndex(shown);
+    m_picker->updateToolTip();
 }
 
 void FilePaneView::updateHeader()
@@ -307,8 +319,15 @@ void FilePaneView::updateListState()
     case ListState::error:
         m_errorLabel->setText(qString(*pane().errorMessage()));
         break;
-    case ListState::table:
     case ListState::empty:
+        // A folder the filter empties is not an empty folder.
+        if (!pane().items().empty() && !pane().filterText().empty()) {
+            m_emptyLabel->setText(uiText("pane.filter_no_matches").arg(qString(pane().filterText())));
+        } else {
+            m_emptyLabel->setText(uiText("pane.empty"));
+        }
+        break;
+    case ListState::table:
         break;
     }
     m_states->setCurrentIndex(static_cast<int>(state));
@@ -330,12 +349,15 @@ void FilePaneView::tintSymbols()
     m_uploadButton->setIcon(SymbolIcons::tinted(uploadSymbol, buttonColor));
     m_newFolderButton->setIcon(SymbolIcons::tinted(newFolderSymbol, buttonColor));
     m_refreshButton->setIcon(SymbolIcons::tinted(refreshSymbol, buttonColor));
-    m_errorSymbol->setPixmap(SymbolIcons::tinted("exclamationmark.triangle.fill", UiColors::orange(), stateSymbolSize)
+    // The list states lie on the pane's own background.
+    const auto content = Surface::of(colors, QPalette::Base);
+    const auto warning = UiColors::readable(UiColors::orange(), content, UiColors::Ink::symbol);
+    m_errorSymbol->setPixmap(SymbolIcons::tinted("exclamationmark.triangle.fill", warning, stateSymbolSize)
                                  .pixmap(stateSymbolSize, stateSymbolSize));
-    m_emptySymbol->setPixmap(SymbolIcons::tinted("tray", UiColors::tertiaryText(colors), stateSymbolSize)
+    m_emptySymbol->setPixmap(SymbolIcons::tinted("tray", UiColors::tertiaryText(content), stateSymbolSize)
                                  .pixmap(stateSymbolSize, stateSymbolSize));
     for (auto* label : {m_loadingLabel, m_errorLabel, m_emptyLabel}) {
-        setTextColor(label, UiColors::secondaryText(colors));
+        setTextColor(label, UiColors::secondaryText(content));
     }
     QFont small = font();
     small.setPointSizeF(std::max(6.0, small.pointSizeF() - 1.5));

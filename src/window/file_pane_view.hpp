@@ -13,7 +13,6 @@
 #include "window/workspace_environment.hpp"
 #include "workspace/pane_side.hpp"
 
-class QComboBox;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -24,6 +23,7 @@ namespace quillmark {
 class AppState;
 class BreadcrumbBar;
 class BusyIndicator;
+class ConnectionPicker;
 class DropOutline;
 class FileTableView;
 class NewFolderDialog;
@@ -63,7 +63,7 @@ public:
     void showNewFolderAlert();
 
     // The parts, for the window and the tests.
-    QComboBox* connectionPicker() const { return m_picker; }
+    ConnectionPicker* connectionPicker() const { return m_picker; }
     BusyIndicator* busyIndicator() const { return m_busy; }
     QToolButton* uploadButton() const { return m_uploadButton; }
     QToolButton* newFolderButton() const { return m_newFolderButton; }
@@ -72,6 +72,7 @@ public:
     FileTableView* fileTable() const { return m_table; }
     QLabel* loadingLabel() const { return m_loadingLabel; }
     QLabel* errorLabel() const { return m_errorLabel; }
+    QLabel* emptyLabel() const { return m_emptyLabel; }
     QPushButton* retryButton() const { return m_retryButton; }
     NewFolderDialog* newFolderDialog() const { return m_newFolderDialog; }
 
@@ -102,8 +103,10 @@ private:
     const PaneSide m_side;
     std::function<void(const StorageItem&)> m_onPresign;
     bool m_isDropTargeted = false;
+    // The last load that ended failed: a reload shows the loading state.
+    bool m_lastLoadFailed = false;
 
-    QComboBox* m_picker = nullptr;
+    ConnectionPicker* m_picker = nullptr;
     BusyIndicator* m_busy = nullptr;
     QToolButton* m_uploadButton = nullptr;
     QToolButton* m_newFolderButton = nullptr;

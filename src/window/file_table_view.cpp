@@ -4,6 +4,7 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -91,9 +92,10 @@ void FileTableView::setUpColumns()
     for (int column = 0; column < FileTableModel::columnTotal; ++column) {
         header->setSectionResizeMode(column, QHeaderView::Interactive);
         header->resizeSection(column, columnWidths[column].ideal);
+        m_wantedWidths[static_cast<std::size_t>(column)] = columnWidths[column].ideal;
     }
-    // The name takes the room the other columns leave.
-    header->setSectionResizeMode(FileTableModel::nameColumn, QHeaderView::Stretch);
+    // The name takes the room the other columns leave (fitColumns).
+    header->setSectionResizeMode(FileTableModel::nameColumn, QHeaderView::Fixed);
     connect(header, &QHeaderView::sectionResized, this,
             [this](int section, int, int size) { clampSection(section, size); });
     connect(header, &QHeaderView::sectionClicked, this, &FileTableView::sortByColumn);
@@ -107,13 +109,53 @@ void FileTableView::setUpColumns()
 
 void FileTableView::clampSection(int section, int size)
 {
-    if (section < 0 || section >= FileTableModel::columnTotal || section == FileTableModel::nameColumn) {
+    if (m_fittingColumns || section < 0 || section >= FileTableModel::columnTotal ||
+        section == FileTableModel::nameColumn) {
         return;
     }
     const auto& widths = columnWidths[section];
-    const int clamped = std::clamp(size, widths.minimum, widths.maximum);
-    if (clamped != size) {
-        horizontalHeader()->resizeSection(section, clamped);
+    m_wantedWidths[static_cast<std::size_t>(section)] = std::clamp(size, widths.minimum, widths.maximum);
+    fitColumns();
+}
+
+void FileTableView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    fitColumns();
+}
+
+void FileTableView::fitColumns()
+{
+    // The name keeps at least its minimum: the other columns give way first,
+    // the modified date, then the actions, then the size, each down to its
+    // own minimum; only then does the table scroll sideways.
+    const QScopedValueRollback fitting(m_fittingColumns, true);
+    std::array<int, 4> widths = m_wantedWidths;
+    const int available = viewport()->width();
+    const auto others = [&widths] {
+        int sum = 0;
+        for (int column = 0; column < FileTableModel::columnTotal; ++column) {
+            if (column != FileTableModel::nameColumn) {
+                sum += widths[static_cast<std::size_t>(column)];
+            }
+        }
+        return sum;
+    };
+    int shortfall = columnWidths[FileTableModel::nameColumn].minimum - (available - others());
+    for (const int column :
+         {FileTableModel::modifiedColumn, FileTableModel::actionsColumn, FileTableModel::sizeColumn}) {
+        auto& width = widths[static_cast<std::size_t>(column)];
+        const int give = std::clamp(shortfall, 0, width - columnWidths[column].minimum);
+        width -= give;
+        shortfall -= give;
+    }
+    widths[FileTableModel::nameColumn] =
+        std::max(columnWidths[FileTableModel::nameColumn].minimum, available - others());
+    auto* header = horizontalHeader();
+    for (int column = 0; column < FileTableModel::columnTotal; ++column) {
+        if (header->sectionSize(column) != widths[static_cast<std::size_t>(column)]) {
+            header->resizeSection(column, widths[static_cast<std::size_t>(column)]);
+        }
     }
 }
 

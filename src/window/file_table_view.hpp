@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <QTableView>
 
 class QMenu;
@@ -44,10 +46,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setUpColumns();
     void clampSection(int section, int size);
+    void fitColumns();
     void sortByColumn(int column);
     void showSortOrder();
     void restoreSelection();
@@ -58,6 +62,10 @@ private:
     FileTableModel* m_model;
     FileCellDelegate* m_cells;
     RowActionsDelegate* m_rowActions;
+    // The widths the other columns have until the name would fall below its
+    // minimum; the user's drags change them.
+    std::array<int, 4> m_wantedWidths{};
+    bool m_fittingColumns = false;
     bool m_restoringSelection = false;
     bool m_showingSortOrder = false;
 };

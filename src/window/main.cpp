@@ -7,6 +7,7 @@
 #include "storage/keychain_service.hpp"
 #include "window/dual_pane_workspace_view.hpp"
 #include "window/quillmark_app.hpp"
+#include "window/readable_placeholders.hpp"
 
 namespace {
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Quillmark"));
     QApplication::setDesktopFileName(QStringLiteral("quillmark"));
     quillmark::QuillmarkApp::installTranslations();
+    const quillmark::ReadablePlaceholders placeholders;
 
     // The native store: an INI file under the user's config folder.
     QSettings settings;

@@ -90,14 +90,15 @@ void RowActionsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     auto* style = widget != nullptr ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
 
-    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    // On the selection every symbol takes the selection's text colour.
+    const auto row = Surface::ofItem(option);
     const auto actions = actionsAt(index);
     for (std::size_t position = 0; position < actions.size(); ++position) {
         const auto action = actions[position];
-        QColor color = action == Action::trash ? UiColors::red() : UiColors::accent(option.palette);
-        if (selected) {
-            color = option.palette.color(QPalette::HighlightedText);
-        }
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        const QColor color = selected                  ? row.text
+                             : action == Action::trash ? UiColors::readable(UiColors::red(), row, UiColors::Ink::symbol)
+                                                       : UiColors::accent(option.palette, row, UiColors::Ink::symbol);
         const auto button = buttonRect(option.rect, position);
         const QRect icon(button.center().x() - iconSize / 2 + 1, button.center().y() - iconSize / 2 + 1, iconSize,
                          iconSize);

@@ -296,9 +296,10 @@ void SidebarView::fitBookmarkList()
 void SidebarView::updateColors()
 {
     const auto palette = this->palette();
+    const auto sidebar = Surface::of(palette, QPalette::Window);
     for (auto* header : m_sectionHeaders) {
         auto headerPalette = header->palette();
-        headerPalette.setColor(QPalette::WindowText, UiColors::secondaryText(palette));
+        headerPalette.setColor(QPalette::WindowText, UiColors::secondaryText(sidebar));
         header->setPalette(headerPalette);
     }
     // The chosen segment in the accent colour, as a segmented control shows it.
@@ -306,13 +307,14 @@ void SidebarView::updateColors()
         auto segmentPalette = palette;
         if (segment->isChecked()) {
             segmentPalette.setColor(QPalette::Button, UiColors::accent(palette));
-            segmentPalette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
+            segmentPalette.setColor(QPalette::ButtonText, UiColors::textOnAccent(palette));
         }
         segment->setPalette(segmentPalette);
     }
     for (auto* button : m_quickActions) {
         const auto symbol = button->property("symbol").toString().toStdString();
-        button->setIcon(SymbolIcons::tinted(symbol, UiColors::accent(palette), quickActionIconSize));
+        button->setIcon(SymbolIcons::tinted(symbol, UiColors::accent(palette, sidebar, UiColors::Ink::symbol),
+                                            quickActionIconSize));
     }
 }
 

@@ -88,20 +88,22 @@ const char* TransferListModel::directionSymbol(TransferDirection direction)
     return "arrow.left.arrow.right.circle.fill";
 }
 
-QColor TransferListModel::statusColor(TransferStatus status, const QPalette& palette)
+QColor TransferListModel::statusColor(TransferStatus status, const QPalette& palette, const Surface& on)
 {
+    // The word and the icon share the colour, so it is held to the word's contrast.
+    constexpr auto ink = UiColors::Ink::text;
     switch (status) {
     case TransferStatus::queued:
     case TransferStatus::running:
-        return UiColors::accent(palette);
+        return UiColors::accent(palette, on, ink);
     case TransferStatus::completed:
-        return UiColors::green();
+        return UiColors::readable(UiColors::green(), on, ink);
     case TransferStatus::failed:
-        return UiColors::red();
+        return UiColors::readable(UiColors::red(), on, ink);
     case TransferStatus::cancelled:
-        return UiColors::secondaryText(palette);
+        return UiColors::secondaryText(on);
     }
-    return UiColors::secondaryText(palette);
+    return UiColors::secondaryText(on);
 }
 
 } // namespace quillmark

@@ -5,6 +5,7 @@
 
 #include "storage/transfer_direction.hpp"
 #include "storage/transfer_status.hpp"
+#include "window/ui_colors.hpp"
 
 namespace quillmark {
 
@@ -38,7 +39,7 @@ public:
 
     static const char* directionSymbol(TransferDirection direction);
     // Accent for active transfers, green, red, or grey for cancelled ones.
-    static QColor statusColor(TransferStatus status, const QPalette& palette);
+    static QColor statusColor(TransferStatus status, const QPalette& palette, const Surface& on);
 
 private:
     AppState& m_appState;

@@ -171,11 +171,13 @@ void TransferQueueView::updateColors()
     m_titleIcon->setPixmap(
         SymbolIcons::tinted("arrow.up.arrow.down.circle", palette.color(QPalette::WindowText), headerIconSize)
             .pixmap(headerIconSize, headerIconSize));
-    setTextColor(m_count, QPalette::WindowText, UiColors::secondaryText(palette));
-    setTextColor(m_emptyTitle, QPalette::WindowText, UiColors::secondaryText(palette));
-    setTextColor(m_emptyHint, QPalette::WindowText, UiColors::tertiaryText(palette));
+    const auto header = Surface::of(palette, m_count->backgroundRole());
+    const auto content = Surface::of(palette, m_emptyTitle->backgroundRole());
+    setTextColor(m_count, QPalette::WindowText, UiColors::secondaryText(header));
+    setTextColor(m_emptyTitle, QPalette::WindowText, UiColors::secondaryText(content));
+    setTextColor(m_emptyHint, QPalette::WindowText, UiColors::tertiaryText(content));
     // A plain line is drawn in the text colour; a divider wants less than that.
-    auto line = UiColors::secondaryText(palette);
+    auto line = UiColors::secondaryText(header);
     line.setAlphaF(0.4);
     setTextColor(m_divider, QPalette::WindowText, line);
 }

@@ -95,7 +95,8 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const auto parts = layout(option.rect);
     const auto& palette = option.palette;
     const auto status = statusOf(index);
-    const auto statusColor = TransferListModel::statusColor(status, palette);
+    const auto row = Surface::ofItem(option);
+    const auto statusColor = TransferListModel::statusColor(status, palette, row);
     const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
 
     painter->save();
@@ -105,18 +106,18 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
     drawElided(painter, parts.name, UiFonts::callout(QFont::Medium), palette.color(QPalette::Text),
                index.data(Qt::DisplayRole).toString(), Qt::AlignLeft);
-    drawElided(painter, parts.route, UiFonts::smallestCaption(), UiColors::secondaryText(palette),
+    drawElided(painter, parts.route, UiFonts::smallestCaption(), UiColors::secondaryText(row),
                index.data(TransferListModel::routeRole).toString(), Qt::AlignLeft);
     paintProgress(painter, option, parts.progress, index.data(TransferListModel::progressRole).toDouble());
-    drawElided(painter, parts.speed, UiFonts::caption(), UiColors::secondaryText(palette),
+    drawElided(painter, parts.speed, UiFonts::caption(), UiColors::secondaryText(row),
                index.data(TransferListModel::speedRole).toString(), Qt::AlignRight);
     drawElided(painter, parts.status, UiFonts::caption(QFont::Medium), statusColor,
                index.data(TransferListModel::statusWordRole).toString(), Qt::AlignRight);
 
     if (index.data(TransferListModel::cancellableRole).toBool()) {
-        auto color = UiColors::accent(palette);
+        auto color = UiColors::accent(palette, row, UiColors::Ink::text);
         if (m_pressed.isValid() && m_pressed == index) {
-            color = color.darker(140);
+            color = UiColors::readable(color.darker(140), row, UiColors::Ink::text);
         }
         painter->setFont(UiFonts::caption());
         painter->setPen(color);
@@ -133,7 +134,7 @@ void TransferRowDelegate::paintProgress(QPainter* painter, const QStyleOptionVie
 {
     // A slim determinate bar: the track, then the done part in the accent colour.
     const qreal radius = rect.height() / 2.0;
-    auto track = UiColors::secondaryText(option.palette);
+    auto track = UiColors::secondaryText(Surface::ofItem(option));
     track.setAlphaF(0.25);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);

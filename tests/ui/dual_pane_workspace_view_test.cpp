@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,6 +23,7 @@
 #include "support/ui/screenshots.hpp"
 #include "support/ui/workspace_window_test.hpp"
 #include "window/file_pane_view.hpp"
+#include "window/file_table_view.hpp"
 #include "window/sidebar_view.hpp"
 #include "window/ui_text.hpp"
 #include "workspace/app_state.hpp"
@@ -69,6 +72,29 @@ TEST_F(DualPaneWorkspaceViewTest, TheWindowKeepsItsMinimumSizeAndItsColumnsTheir
     EXPECT_GE(window().filePane(PaneSide::left)->width(), 380);
     EXPECT_GE(window().filePane(PaneSide::right)->width(), 380);
     EXPECT_EQ(window().drawerPlace()->isVisible(), appState().isTransferDrawerExpanded());
+
+    // The name keeps its 160 points; the other columns give way, to their minimums.
+    const auto columnWidths = [&](PaneSide side) {
+        auto* header = window().filePane(side)->fileTable()->horizontalHeader();
+        return std::array{header->sectionSize(0), header->sectionSize(1), header->sectionSize(2),
+                          header->sectionSize(3)};
+    };
+    for (const auto side : {PaneSide::left, PaneSide::right}) {
+        const auto widths = columnWidths(side);
+        EXPECT_GE(widths[0], 160);
+        EXPECT_GE(widths[1], 65);
+        EXPECT_GE(widths[2], 100);
+        EXPECT_GE(widths[3], 95);
+        EXPECT_LT(widths[2], 130) << "the modified date gave way first";
+    }
+    // With room to spare the others are back at their ideal widths.
+    window().resize(1600, 800);
+    QTest::qWait(20);
+    const auto wide = columnWidths(PaneSide::right);
+    EXPECT_EQ(wide[1], 80);
+    EXPECT_EQ(wide[2], 130);
+    EXPECT_EQ(wide[3], 110);
+    EXPECT_GT(wide[0], 220);
 }
 
 TEST_F(DualPaneWorkspaceViewTest, TheToolbarOffersItsFourActionsInOrder)

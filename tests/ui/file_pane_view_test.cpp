@@ -1,3 +1,4 @@
+#include "window/connection_picker.hpp"
 #include "window/file_pane_view.hpp"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,14 @@ TEST_F(FilePaneViewTest, ListStatesFollowThePaneInTheirOrder)
                 EXPECT_EQ(view(side).errorLabel()->text().toStdString(), *c.error) << c.name;
                 EXPECT_TRUE(view(side).retryButton()->isVisible()) << c.name;
             }
+            if (c.expected == ListState::empty) {
+                // A filter that hides every row says so; an empty folder says it is empty.
+                EXPECT_EQ(view(side).emptyLabel()->text(),
+                          c.filter.empty()
+                              ? QStringLiteral("This folder is empty")
+                              : QStringLiteral("No items match “%1”").arg(QString::fromStdString(c.filter)))
+                    << c.name;
+            }
             if (c.expected == ListState::loading) {
                 EXPECT_EQ(view(side).loadingLabel()->text(),
                           QStringLiteral("Loading %1…").arg(side == PaneSide::left ? "Disk" : "Other"));
@@ -208,9 +217,24 @@ TEST_F(FilePaneViewTest, ALocalFolderLoadsIntoTheTableAndAFailedLoadOffersRetry)
     test::grabInBothPalettes(&view(PaneSide::right), "file-pane-right-real-error");
 
     std::filesystem::create_directories(rightRoot.path() / "not-yet");
+    // While the reload runs there is nothing to show yet: loading, not empty.
+    std::vector<ListState> whileLoading;
+    const auto watch = QObject::connect(&paneState(PaneSide::right), &PaneState::isLoadingChanged, [&] {
+        if (paneState(PaneSide::right).isLoading()) {
+            whileLoading.push_back(view(PaneSide::right).listState());
+        }
+    });
     QTest::mouseClick(view(PaneSide::right).retryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntilLoaded(PaneSide::right));
+    EXPECT_EQ(whileLoading, std::vector<ListState>{ListState::loading});
     EXPECT_EQ(view(PaneSide::right).listState(), ListState::empty);
+    EXPECT_EQ(view(PaneSide::right).emptyLabel()->text(), "This folder is empty");
+    // A later reload of the empty folder shows it empty meanwhile, as before.
+    whileLoading.clear();
+    QTest::mouseClick(view(PaneSide::right).refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntilLoaded(PaneSide::right));
+    EXPECT_EQ(whileLoading, std::vector<ListState>{ListState::empty});
+    QObject::disconnect(watch);
 
     // Breadcrumbs: the trail grows with the path and its first entry leads back to the root.
     QCoro::waitFor(state().navigate(PaneSide::left, "/sub/deeper/"));
@@ -258,6 +282,24 @@ TEST_F(FilePaneViewTest, ThePickerShowsTheFirstBookmarkWithoutWritingAndWritesWh
     picker->setFocus();
     QTest::keyClick(picker, Qt::Key_Down);
     EXPECT_EQ(paneState(PaneSide::right).selectedBookmarkID(), other.id);
+    ASSERT_TRUE(waitUntilLoaded(PaneSide::right));
+
+    // A name wider than the picker ends in "…" and the help text names it whole.
+    const std::string longName = "Marketing Department Shared Edge Assets (Demo Sandbox Mirror)";
+    auto longOne = test::localFolderBookmark(longName, leftRoot.path());
+    state().saveBookmark(longOne, std::nullopt);
+    paneState(PaneSide::right).setSelectedBookmarkID(longOne.id);
+    view(PaneSide::right).show();
+    QApplication::processEvents();
+    auto* shown = picker;
+    EXPECT_LE(picker->width(), 260);
+    EXPECT_EQ(picker->currentText().toStdString(), longName);
+    EXPECT_TRUE(shown->shownText().endsWith(QChar(0x2026))) << shown->shownText().toStdString();
+    EXPECT_LT(shown->shownText().size(), picker->currentText().size());
+    EXPECT_EQ(picker->toolTip(), QString::fromStdString(longName) + "\nSwitch active connection for this pane");
+    paneState(PaneSide::right).setSelectedBookmarkID(other.id);
+    EXPECT_EQ(shown->shownText(), "Other");
+    EXPECT_EQ(picker->toolTip(), "Switch active connection for this pane");
     ASSERT_TRUE(waitUntilLoaded(PaneSide::right));
 }
 

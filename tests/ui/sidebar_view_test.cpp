@@ -103,9 +103,10 @@ TEST_F(SidebarViewTest, ShowsThePaneChoiceTheBookmarksInOrderAndTheQuickActions)
         EXPECT_EQ(rowIndex(row).data().toString().toStdString(), bookmark.name);
         EXPECT_EQ(rowIndex(row).data(Qt::UserRole + 1).toString().toStdString(),
                   std::string(bookmark.storageProtocol.rawValue()));
+        const auto sidebar = Surface::of(list()->palette(), QPalette::Window);
         const auto expected = bookmark.storageProtocol == StorageProtocol::demoSandbox
-                                  ? UiColors::teal()
-                                  : UiColors::accent(list()->palette());
+                                  ? UiColors::readable(UiColors::teal(), sidebar, UiColors::Ink::symbol)
+                                  : UiColors::accent(list()->palette(), sidebar, UiColors::Ink::symbol);
         EXPECT_EQ(BookmarkRowDelegate::iconColor(rowIndex(row), list()->palette()), expected) << row;
     }
     EXPECT_EQ(list()->height(), list()->model()->rowCount() * list()->sizeHintForRow(0)) << "every row shows";

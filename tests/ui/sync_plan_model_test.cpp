@@ -27,8 +27,9 @@ TEST(SyncPlanModel, ShowsEachEntryInPlanOrderWithItsActionColour)
     SyncPlanModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(model.rowCount(), 0);
-    const QColor grey(0x80, 0x80, 0x81);
-    model.setSecondaryColor(grey);
+    const Surface rows{QColor(0xf7, 0xf7, 0xf7), Qt::black};
+    const auto grey = UiColors::secondaryText(rows);
+    model.setRowSurface(rows);
 
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     model.setEntries(&summary.entries);
@@ -45,10 +46,10 @@ TEST(SyncPlanModel, ShowsEachEntryInPlanOrderWithItsActionColour)
         QColor color;
     };
     const Expected expected[] = {
-        {"Update Target", "changed.txt", UiColors::blue()},
-        {"Upload New", "new.txt", UiColors::green()},
+        {"Update Target", "changed.txt", UiColors::readable(UiColors::blue(), rows, UiColors::Ink::text)},
+        {"Upload New", "new.txt", UiColors::readable(UiColors::green(), rows, UiColors::Ink::text)},
         {"Identical", "same", grey},
-        {"Delete Extra", "x", UiColors::red()},
+        {"Delete Extra", "x", UiColors::readable(UiColors::red(), rows, UiColors::Ink::text)},
     };
     for (int row = 0; row < 4; ++row) {
         SCOPED_TRACE(row);
@@ -63,7 +64,7 @@ TEST(SyncPlanModel, ShowsEachEntryInPlanOrderWithItsActionColour)
     EXPECT_EQ(model.index(0, 2).data().toString().toStdString(), "Size changed (5 bytes → 2 bytes)");
 
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
-    model.setSecondaryColor(Qt::darkGray);
+    model.setRowSurface(Surface{QColor(0x1d, 0x1f, 0x22), QColor(0xfc, 0xfc, 0xfc)});
     EXPECT_EQ(changes.size(), 1);
     model.setEntries(nullptr);
     EXPECT_EQ(model.rowCount(), 0);

@@ -4,6 +4,7 @@
 #include <QStyleFactory>
 
 #include "window/quillmark_app.hpp"
+#include "window/readable_placeholders.hpp"
 
 // The window's tests run inside a QApplication with the English catalogue
 // the program loads, on the offscreen platform unless told otherwise.
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
         std::fputs("The English catalogue is not built into the program.\n", stderr);
         return 1;
     }
+    const quillmark::ReadablePlaceholders placeholders;
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }
