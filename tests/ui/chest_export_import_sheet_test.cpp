@@ -269,7 +269,7 @@ TEST_F(ChestSheet, ALockedKeyringFailsTheExportAndWritesNoFile)
             machine.dialogs.answerSave(file);
             click(sheet->exportButton());
             const auto error = errorOf(*sheet);
-            checks.check(error && error->starts_with("Keychain operation failed (OSStatus "),
+            checks.check(error && error->starts_with("The system keyring refused the operation (code "),
                          "the keychain error shows");
             checks.check(statusOf(*sheet) == std::nullopt, "no success line");
             checks.check(!fs::exists(file) && entriesOf(folder.path()).empty(), "no file is written");

@@ -102,7 +102,7 @@ int archiveWithAnUnreadableKeyring(Keyring keyring)
         try {
             operation();
         } catch (const KeychainService::KeychainError& error) {
-            return std::string(error.what()).starts_with("Keychain operation failed (OSStatus ");
+            return std::string(error.what()).starts_with("The system keyring refused the operation (code ");
         } catch (...) {
         }
         return false;
