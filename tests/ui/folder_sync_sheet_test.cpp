@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -346,7 +347,7 @@ TEST_F(FolderSyncSheetTest, TheToolbarPresentsAFreshSheetEachTime)
         [this](const ConnectionBookmark& bookmark, const KeychainService&) { return clients.at(bookmark.id); });
     auto& window = app.window();
     window.toolbarAction(1)->trigger();
-    auto* first = qobject_cast<FolderSyncSheet*>(window.presentedSheet());
+    QPointer<FolderSyncSheet> first = qobject_cast<FolderSyncSheet*>(window.presentedSheet());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->windowModality(), Qt::WindowModal);
     ASSERT_TRUE(QTest::qWaitFor([&] { return first->summary().has_value(); }, 10000));
@@ -358,8 +359,10 @@ TEST_F(FolderSyncSheetTest, TheToolbarPresentsAFreshSheetEachTime)
     window.toolbarAction(1)->trigger();
     auto* second = qobject_cast<FolderSyncSheet*>(window.presentedSheet());
     ASSERT_NE(second, nullptr);
+    // A new sheet, not the closed one shown again (its comparison may already
+    // have come back, so whether it holds a summary yet is a race).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000));
     EXPECT_FALSE(second->mirrorDeleteExtras());
-    EXPECT_FALSE(second->summary().has_value());
     ASSERT_TRUE(QTest::qWaitFor([&] { return second->summary().has_value(); }, 10000));
     QTest::keyClick(second, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.presentedSheet() == nullptr; }, 5000));
