@@ -1,6 +1,7 @@
 #include "storage/natural_order.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <memory>
@@ -100,7 +101,51 @@ public:
         return std::strcmp(m_bytes.data() + m_offsets[a], m_bytes.data() + m_offsets[b]);
     }
 
+    // The key's first eight bytes as one number that orders as the bytes do
+    // (a shorter key padded with zeros, which sort first).
+    std::uint64_t prefix(std::size_t index) const
+    {
+        const char* key = m_bytes.data() + m_offsets[index];
+        std::uint64_t value = 0;
+        std::size_t i = 0;
+        for (; i < sizeof value && key[i] != '\0'; ++i) {
+            value = (value << 8) | static_cast<unsigned char>(key[i]);
+        }
+        return value << (8 * (sizeof value - i));
+    }
+
+    // Orders a run of item indices by key; equal keys keep their order.
+    void sort(std::uint32_t* begin, std::uint32_t* end) const
+    {
+        // The prefixes lie side by side, so most comparisons touch no key.
+        struct Entry {
+            std::uint64_t prefix;
+            std::uint32_t index;
+        };
+        std::vector<Entry> entries;
+        entries.reserve(static_cast<std::size_t>(end - begin));
+        for (auto* index = begin; index != end; ++index) {
+            entries.push_back({prefix(*index), *index});
+        }
+        std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
+            if (a.prefix != b.prefix) {
+                return a.prefix < b.prefix;
+            }
+            // Equal prefixes with a NUL among them are equal keys.
+            const int rest = (a.prefix & 0xff) == 0 ? 0 : compareFrom(a.index, b.index, sizeof a.prefix);
+            return rest != 0 ? rest < 0 : a.index < b.index;
+        });
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            begin[i] = entries[i].index;
+        }
+    }
+
 private:
+    int compareFrom(std::size_t a, std::size_t b, std::size_t offset) const
+    {
+        return std::strcmp(m_bytes.data() + m_offsets[a] + offset, m_bytes.data() + m_offsets[b] + offset);
+    }
+
     std::vector<char> m_bytes;
     std::vector<std::uint32_t> m_offsets;
 };
@@ -119,14 +164,33 @@ std::vector<std::uint32_t> identityOrder(std::size_t count)
 void NaturalOrder::sortFoldersFirst(std::vector<StorageItem>& items)
 {
     auto order = identityOrder(items.size());
+    const auto firstFile = std::stable_partition(order.begin(), order.end(),
+                                                 [&](std::uint32_t index) { return items[index].isDirectory(); });
+    const auto folderCount = static_cast<std::size_t>(firstFile - order.begin());
     {
         const SortKeys keys(items);
-        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            if (items[a].isDirectory() != items[b].isDirectory()) {
-                return items[a].isDirectory();
+        keys.sort(order.data(), order.data() + folderCount);
+        keys.sort(order.data() + folderCount, order.data() + order.size());
+        // The sorted folders and files, merged by name, give every name its rank.
+        static std::atomic<std::uint32_t> lastBatch{0};
+        auto batch = lastBatch.fetch_add(1) + 1;
+        if (batch == 0) { // wrapped around: 0 means none
+            batch = lastBatch.fetch_add(1) + 1;
+        }
+        std::size_t folder = 0;
+        std::size_t file = folderCount;
+        std::uint32_t rank = 0;
+        std::optional<std::uint32_t> previous;
+        while (folder < folderCount || file < order.size()) {
+            const bool takeFolder =
+                file == order.size() || (folder < folderCount && keys.compare(order[folder], order[file]) <= 0);
+            const auto next = takeFolder ? order[folder++] : order[file++];
+            if (previous && keys.compare(*previous, next) != 0) {
+                ++rank;
             }
-            return keys.compare(a, b) < 0;
-        });
+            items[next].m_nameOrder = {batch, rank};
+            previous = next;
+        }
     }
     std::vector<StorageItem> sorted;
     sorted.reserve(items.size());
@@ -139,41 +203,18 @@ void NaturalOrder::sortFoldersFirst(std::vector<StorageItem>& items)
 std::vector<std::uint32_t> NaturalOrder::nameRanks(const std::vector<StorageItem>& items)
 {
     std::vector<std::uint32_t> ranks(items.size());
-    const auto folderCount = static_cast<std::size_t>(
-        std::find_if(items.begin(), items.end(), [](const StorageItem& item) { return !item.isDirectory(); }) -
-        items.begin());
-    // A listing that already comes folders first in natural order (every
-    // local folder does) is ranked by merging its two runs: one comparison
-    // per item and no collation keys.
-    bool ordered = std::none_of(items.begin() + static_cast<std::ptrdiff_t>(folderCount), items.end(),
-                                [](const StorageItem& item) { return item.isDirectory(); });
-    for (std::size_t i = 1; ordered && i < items.size(); ++i) {
-        ordered = i == folderCount || compare(items[i - 1].name(), items[i].name()) <= 0;
-    }
-    if (ordered) {
-        std::size_t folder = 0;
-        std::size_t file = folderCount;
-        std::uint32_t rank = 0;
-        std::optional<std::size_t> previous;
-        while (folder < folderCount || file < items.size()) {
-            std::size_t next = 0;
-            if (file == items.size() ||
-                (folder < folderCount && compare(items[folder].name(), items[file].name()) <= 0)) {
-                next = folder++;
-            } else {
-                next = file++;
-            }
-            if (previous && compare(items[*previous].name(), items[next].name()) != 0) {
-                ++rank;
-            }
-            ranks[next] = rank;
-            previous = next;
+    // Items of one folder sort (every local listing) already know their ranks.
+    const auto batch = items.empty() ? 0 : items.front().m_nameOrder.batch;
+    if (batch != 0 && std::all_of(items.begin(), items.end(),
+                                  [batch](const StorageItem& item) { return item.m_nameOrder.batch == batch; })) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            ranks[i] = items[i].m_nameOrder.rank;
         }
         return ranks;
     }
     const SortKeys keys(items);
     auto order = identityOrder(items.size());
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys.compare(a, b) < 0; });
+    keys.sort(order.data(), order.data() + order.size());
     std::uint32_t rank = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (i > 0 && keys.compare(order[i - 1], order[i]) != 0) {

@@ -73,7 +73,7 @@ StorageItem::StorageItem(const StorageItem& other)
     : m_name(other.m_name), m_path(other.m_path), m_etag(other.m_etag),
       m_rare(other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr), m_size(other.m_size),
       m_modifiedAt(other.m_modifiedAt), m_hasModifiedAt(other.m_hasModifiedAt), m_isDirectory(other.m_isDirectory),
-      m_isParentDirectory(other.m_isParentDirectory)
+      m_isParentDirectory(other.m_isParentDirectory), m_nameOrder(other.m_nameOrder)
 {
 }
 

@@ -52,7 +52,11 @@ public:
     // Seconds since 1970 of modifiedAt, or 0 when undated: the date column's sort key.
     double sortableModifiedTimeInterval() const;
 
-    void setName(std::string name) { m_name = std::move(name); }
+    void setName(std::string name)
+    {
+        m_name = std::move(name);
+        m_nameOrder = {};
+    }
     void setPath(std::string path);
     void setIsDirectory(bool isDirectory) { m_isDirectory = isDirectory; }
     void setIsParentDirectory(bool isParentDirectory) { m_isParentDirectory = isParentDirectory; }
@@ -61,9 +65,21 @@ public:
     void setEtag(std::optional<std::string> etag) { m_etag = std::move(etag); }
     void setContentType(std::optional<std::string> contentType);
 
+    // Equal when the fields are; the name's place in its listing's sort is not one of them.
     bool operator==(const StorageItem& other) const;
 
 private:
+    friend class NaturalOrder;
+
+    // Where a folder sort put the name: its rank in natural order among the
+    // names of that sort, so that the pane orders by name without collating
+    // again. Ranks compare only within one sort; batch 0 is none. Cleared
+    // when the name changes.
+    struct NameOrder {
+        std::uint32_t batch = 0;
+        std::uint32_t rank = 0;
+    };
+
     // What few items carry: an id of their own and a content type.
     struct Rare {
         std::optional<std::string> id;
@@ -81,6 +97,7 @@ private:
     bool m_hasModifiedAt = false;
     bool m_isDirectory;
     bool m_isParentDirectory;
+    NameOrder m_nameOrder;
 };
 
 } // namespace quillmark

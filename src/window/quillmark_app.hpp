@@ -40,6 +40,9 @@ public:
 
     // Loads the English catalogue into the application; false when it is missing.
     static bool installTranslations();
+    // Names the application for the desktop and installs the catalogue: what
+    // the program does with its QApplication before making the workspace.
+    static void setUpApplication();
 
 private:
     // The launch usage event, then the silent release check.

@@ -116,7 +116,7 @@ std::vector<std::size_t> PreparedListing::orderedIndices(const std::string& filt
         }
         return comparator.order == SortComparator::Order::forward ? result : -result;
     };
-    std::stable_sort(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) {
+    const auto before = [&](std::size_t a, std::size_t b) {
         if (foldersFirst && items[a].isDirectory() != items[b].isDirectory()) {
             return items[a].isDirectory();
         }
@@ -127,7 +127,11 @@ std::vector<std::size_t> PreparedListing::orderedIndices(const std::string& filt
             }
         }
         return nameRanks[a] < nameRanks[b];
-    });
+    };
+    // A listing that comes in the order asked for (a local folder by name) is not sorted again.
+    if (!std::is_sorted(indices.begin(), indices.end(), before)) {
+        std::stable_sort(indices.begin(), indices.end(), before);
+    }
     return indices;
 }
 
