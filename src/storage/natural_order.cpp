@@ -111,7 +111,7 @@ public:
         for (; i < sizeof value && key[i] != '\0'; ++i) {
             value = (value << 8) | static_cast<unsigned char>(key[i]);
         }
-        return value << (8 * (sizeof value - i));
+        return i == 0 ? 0 : value << (8 * (sizeof value - i));
     }
 
     // Orders a run of item indices by key; equal keys keep their order.
