@@ -37,6 +37,7 @@ using quillmark::PreparedListing;
 using quillmark::StorageItem;
 using quillmark::bench::itemCount;
 using quillmark::bench::makeItems;
+using quillmark::bench::secondsOf;
 
 constexpr int viewWidth = 560;
 constexpr int viewHeight = 420;
@@ -51,13 +52,6 @@ void ensureApplication()
         // Never destroyed: it outlives every benchmark and the statics behind them.
         new QApplication(argc, argv);
     }
-}
-
-double secondsOf(auto&& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 double median(std::vector<double> values)

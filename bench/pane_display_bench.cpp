@@ -24,13 +24,7 @@ using quillmark::SortComparator;
 using quillmark::StorageItem;
 using quillmark::bench::itemCount;
 using quillmark::bench::makeItems;
-
-double secondsOf(auto&& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using quillmark::bench::secondsOf;
 
 double baselineSortSeconds(const std::vector<StorageItem>& items)
 {

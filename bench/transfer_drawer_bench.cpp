@@ -39,8 +39,10 @@ QApplication& application()
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: tearing it down at exit, after the statics it relies
+    // on are gone, crashes the program.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Counts the paints of the rows, to prove each change was drawn.

@@ -218,7 +218,7 @@ void removeEntry(int parent, const std::string& name, const fs::path& shown)
     }
 }
 
-StorageItem listedItem(int folder, const std::string& name, const std::string& folderPath)
+StorageItem listedItem(int folder, std::string name, const std::string& folderPath)
 {
     // An entry whose values cannot be read (a dangling link) is still listed,
     // as an undated empty file.
@@ -231,9 +231,14 @@ StorageItem listedItem(int folder, const std::string& name, const std::string& f
         modifiedAt = Date::fromTimeIntervalSince1970(static_cast<double>(status.st_mtim.tv_sec) +
                                                      static_cast<double>(status.st_mtim.tv_nsec) / 1e9);
     }
-    auto path = folderPath + name + (isDirectory ? "/" : "");
-    return StorageItem(std::nullopt, name, std::move(path), isDirectory, false, size, modifiedAt, std::nullopt,
-                       std::nullopt);
+    std::string path;
+    path.reserve(folderPath.size() + name.size() + 1);
+    path.append(folderPath).append(name);
+    if (isDirectory) {
+        path += '/';
+    }
+    return StorageItem(std::nullopt, std::move(name), std::move(path), isDirectory, false, size, modifiedAt,
+                       std::nullopt, std::nullopt);
 }
 
 } // namespace
@@ -281,18 +286,24 @@ std::vector<StorageItem> LocalFileProvider::listDirectory(const std::string& pat
 
     const auto folder = openFolder(url);
     const auto directory = directoryStream(FileDescriptor(::dup(folder.get())), "cannot list folder", url);
-    const auto names = entryNames(directory.get(), url);
-    throwIfStopped(stop);
-
     const auto folderPath = folderPathOf(components);
+    // Each entry is looked at once, as the folder is read: one stat each.
     std::vector<StorageItem> items;
-    items.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i % entriesPerCancellationCheck == 0) {
+    for (std::size_t seen = 0;; ++seen) {
+        if (seen % entriesPerCancellationCheck == 0) {
             throwIfStopped(stop);
         }
-        if (!names[i].starts_with('.')) {
-            items.push_back(listedItem(folder.get(), names[i], folderPath));
+        errno = 0;
+        const dirent* entry = ::readdir(directory.get());
+        if (entry == nullptr) {
+            if (errno != 0) {
+                throwSystemError("cannot read folder", url, errno);
+            }
+            break;
+        }
+        // Hidden names (".", ".." among them) are never listed.
+        if (entry->d_name[0] != '.') {
+            items.push_back(listedItem(folder.get(), entry->d_name, folderPath));
         }
     }
     throwIfStopped(stop);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -17,8 +18,13 @@ public:
     static bool lessThan(std::string_view a, std::string_view b) { return compare(a, b) < 0; }
 
     // Folders before files, then names in natural order; items that compare
-    // equal keep their order.
+    // equal keep their order. Each name is collated once.
     static void sortFoldersFirst(std::vector<StorageItem>& items);
+
+    // Each item's place in the natural order of the names alone: a lower rank
+    // sorts before, equal names share a rank. Sorting by rank is sorting by
+    // name without collating again.
+    static std::vector<std::uint32_t> nameRanks(const std::vector<StorageItem>& items);
 };
 
 } // namespace quillmark

@@ -29,11 +29,7 @@ int main(int argc, char** argv)
         return 2;
     }
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillmark"));
-    QApplication::setOrganizationName(QStringLiteral("Quillmark"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quillmark"));
-    QApplication::setDesktopFileName(QStringLiteral("quillmark"));
-    quillmark::QuillmarkApp::installTranslations();
+    quillmark::QuillmarkApp::setUpApplication();
     const quillmark::ReadablePlaceholders placeholders;
 
     // The native store: an INI file under the user's config folder.

@@ -69,4 +69,13 @@ bool QuillmarkApp::installTranslations()
     return true;
 }
 
+void QuillmarkApp::setUpApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("Quillmark"));
+    QApplication::setOrganizationName(QStringLiteral("Quillmark"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillmark"));
+    QApplication::setDesktopFileName(QStringLiteral("quillmark"));
+    installTranslations();
+}
+
 } // namespace quillmark

@@ -43,6 +43,9 @@ public:
     static bool installTranslations();
     // The application's own icon, bundled with the program.
     static QIcon applicationIcon();
+    // Names the application for the desktop and installs the catalogue: what
+    // the program does with its QApplication before making the workspace.
+    static void setUpApplication();
 
 private:
     // The launch usage event, then the silent release check.

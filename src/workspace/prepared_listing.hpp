@@ -6,22 +6,20 @@
 #include <string>
 #include <vector>
 
-#include <QCollatorSortKey>
-#include <QString>
-
 #include "storage/storage_item.hpp"
 #include "workspace/sort_comparator.hpp"
 
 namespace quillmark {
 
-// One folder listing with what filtering and sorting it needs: each name
-// lower-cased and collated once. A pane listing is prepared on its worker
-// thread, with the rows ordered under the filter and sort the pane had when
-// the listing was asked for, so that the GUI thread only swaps it in.
+// One folder listing with what sorting and finding it needs, and no more: a
+// rank per name in natural order (collated once per listing) and a short
+// hash per id. A pane listing is prepared on its worker thread, with the rows
+// ordered under the filter and sort the pane had when the listing was asked
+// for, so that the GUI thread only swaps it in.
 struct PreparedListing {
     std::vector<StorageItem> items;
-    std::vector<QString> lowercasedNames;
-    std::vector<QCollatorSortKey> nameSortKeys;
+    // Each name's place in natural order; equal names share a rank.
+    std::vector<std::uint32_t> nameRanks;
     // A short hash of each item's id, side by side in memory: finding an id
     // scans these instead of visiting every item's own id on the heap.
     std::vector<std::uint32_t> idHashes;
@@ -31,7 +29,7 @@ struct PreparedListing {
     // Indices into items: the filtered rows in sort order.
     std::vector<std::size_t> displayIndices;
 
-    // Safe on any thread: the collator is the calling thread's own.
+    // Safe on any thread.
     static PreparedListing prepare(std::vector<StorageItem> items, std::string filterText,
                                    std::vector<SortComparator> sortOrder);
 

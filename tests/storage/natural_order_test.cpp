@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "support/listing_helpers.hpp"
@@ -45,6 +46,45 @@ TEST(NaturalOrder, SortsFoldersFirstAndKeepsEqualNamesInPlace)
     NaturalOrder::sortFoldersFirst(items);
     EXPECT_EQ(pathsOf(items),
               (std::vector<std::string>{"/Beta/", "/zeta/", "/A.txt", "/a.txt", "/b.txt", "/file2", "/file10"}));
+}
+
+// The sort orders by collation keys, most comparisons settled by their first
+// bytes alone: it must agree with comparing the names themselves, also for
+// names that share long beginnings, differ only in case or accents, or are
+// empty.
+TEST(NaturalOrder, SortingByKeysAgreesWithComparingNames)
+{
+    const char* stems[] = {"", "a", "A", "invoice-2024-", "Invoice-2024-", "\xC3\xA9t\xC3\xA9", "ete", "IMG_", "img_"};
+    std::vector<StorageItem> items;
+    for (int i = 0; i < 600; ++i) {
+        const auto number = (i * 37) % 101;
+        items.push_back(named(std::string(stems[i % 9]) + (i % 4 == 0 ? "" : std::to_string(number)), i % 7 == 0));
+    }
+    auto expected = items;
+    std::stable_sort(expected.begin(), expected.end(), [](const StorageItem& a, const StorageItem& b) {
+        if (a.isDirectory() != b.isDirectory()) {
+            return a.isDirectory();
+        }
+        return NaturalOrder::lessThan(a.name(), b.name());
+    });
+    NaturalOrder::sortFoldersFirst(items);
+    EXPECT_EQ(pathsOf(items), pathsOf(expected));
+
+    // Ranks follow the same order, equal names sharing one: those the sort
+    // left (items) and those collated afresh (expected, never sorted itself).
+    std::reverse(items.begin(), items.end());
+    for (const auto* listing : {&items, &expected}) {
+        const auto ranks = NaturalOrder::nameRanks(*listing);
+        for (std::size_t a = 0; a < listing->size(); a += 7) {
+            for (std::size_t b = 0; b < listing->size(); b += 5) {
+                const auto& left = (*listing)[a].name();
+                const auto& right = (*listing)[b].name();
+                const int order = NaturalOrder::compare(left, right);
+                EXPECT_EQ(order < 0, ranks[a] < ranks[b]) << left << " / " << right;
+                EXPECT_EQ(order == 0, ranks[a] == ranks[b]) << left << " / " << right;
+            }
+        }
+    }
 }
 
 TEST(NaturalOrder, SortsFromSeveralThreadsAtOnce)

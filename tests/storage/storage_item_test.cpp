@@ -56,6 +56,26 @@ TEST(StorageItem, IdDefaultsToPathAndStaysFixed)
     EXPECT_EQ(bucket.id(), "bucket-id");
 }
 
+TEST(StorageItem, ACopyOwnsItsIdAndContentType)
+{
+    auto original = file("a.txt");
+    original.setContentType("text/plain");
+    auto copy = original;
+    copy.setPath("/b.txt");
+    copy.setContentType("text/markdown");
+    EXPECT_EQ(copy.id(), "/a.txt");
+    EXPECT_EQ(original.path(), "/a.txt");
+    EXPECT_EQ(original.contentType(), "text/plain");
+    EXPECT_EQ(copy.contentType(), "text/markdown");
+    copy = original;
+    EXPECT_EQ(copy, original);
+
+    // An id given as the path is the same id as none given.
+    const StorageItem named(std::string("/a.txt"), "a.txt", "/a.txt", false, false, 10, std::nullopt, std::nullopt,
+                            std::nullopt);
+    EXPECT_EQ(named, file("a.txt"));
+}
+
 TEST(StorageItem, CachedTextsFollowTheFieldsTheyDependOn)
 {
     auto item = file("notes.txt", 1'500'000);

@@ -5,6 +5,8 @@
 #include <QAbstractItemModel>
 #include <QSignalSpy>
 
+#include "storage/natural_order.hpp"
+
 namespace quillmark {
 namespace {
 
@@ -151,6 +153,34 @@ TEST(PaneState, FilterIsTrimmedAndCaseInsensitive)
     EXPECT_EQ(pane.displayItemCount(), 3u);
 }
 
+TEST(PaneState, FilterLowerCasesNamesAndFiltersBeyondAscii)
+{
+    struct Case {
+        const char* filter;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"\xC3\x89",
+         {"\xC3\xA9"
+          "cole",
+          "\xC3\x89t\xC3\xA9"}},             // "É" finds "école" and "Été"
+        {"k", {"\xE2\x84\xAA-file", "Kit"}}, // the Kelvin sign lower-cases to k
+        {"ole",
+         {"\xC3\xA9"
+          "cole"}},
+        {"KIT", {"Kit"}},
+    };
+    PaneState pane(PaneSide::left, std::nullopt);
+    pane.setSortOrder({});
+    pane.setItems({entry("\xC3\xA9"
+                         "cole"),
+                   entry("\xC3\x89t\xC3\xA9"), entry("\xE2\x84\xAA-file"), entry("Kit")});
+    for (const auto& [filter, shown] : cases) {
+        pane.setFilterText(filter);
+        EXPECT_EQ(names(pane), shown) << filter;
+    }
+}
+
 TEST(PaneState, NameSortPutsFoldersFirstInNaturalOrder)
 {
     PaneState pane(PaneSide::left, std::nullopt);
@@ -158,6 +188,33 @@ TEST(PaneState, NameSortPutsFoldersFirstInNaturalOrder)
     EXPECT_EQ(names(pane), (std::vector<std::string>{"alpha", "Beta", "File1", "file2", "file10"}));
     pane.setSortOrder({{SortComparator::Key::name, SortComparator::Order::reverse}});
     EXPECT_EQ(names(pane), (std::vector<std::string>{"Beta", "alpha", "file10", "file2", "File1"}));
+}
+
+// A folder sort leaves each item its rank among the names of that sort, and
+// the pane orders by those ranks: they must not outlive a renamed item or be
+// compared across two sorts.
+TEST(PaneState, NameOrderFromAFolderSortIsNotTrustedAcrossSortsOrRenames)
+{
+    std::vector<StorageItem> first{entry("d"), entry("b")};
+    std::vector<StorageItem> second{entry("c"), entry("a")};
+    NaturalOrder::sortFoldersFirst(first);
+    NaturalOrder::sortFoldersFirst(second);
+    PaneState pane(PaneSide::left, std::nullopt);
+
+    auto mixed = first;
+    mixed.insert(mixed.end(), second.begin(), second.end());
+    pane.setItems(mixed);
+    EXPECT_EQ(names(pane), (std::vector<std::string>{"a", "b", "c", "d"}));
+
+    auto renamed = first;
+    renamed[0].setName("z");
+    pane.setItems(renamed);
+    EXPECT_EQ(names(pane), (std::vector<std::string>{"d", "z"}));
+
+    // Items of one sort, in any order or with some left out, keep their ranks.
+    std::vector<StorageItem> reversed{first[1], first[0]};
+    pane.setItems(reversed);
+    EXPECT_EQ(names(pane), (std::vector<std::string>{"b", "d"}));
 }
 
 TEST(PaneState, SizeAndDateSortsMixFoldersAndFallBackToNames)
