@@ -16,12 +16,10 @@ QString qString(const std::string& text)
 
 FileTableModel::FileTableModel(const PaneState& pane, QObject* parent) : QAbstractTableModel(parent), m_pane(pane)
 {
-    // The pane has already changed its rows when it says so; nothing reads
-    // the model between the change and the reset.
-    connect(&pane, &PaneState::displayItemsChanged, this, [this] {
-        beginResetModel();
-        endResetModel();
-    });
+    // The pane announces a change of its rows before it makes it, as a reset
+    // must begin while the old rows are still there.
+    connect(&pane, &PaneState::displayItemsAboutToChange, this, &FileTableModel::beginResetModel);
+    connect(&pane, &PaneState::displayItemsChanged, this, &FileTableModel::endResetModel);
 }
 
 int FileTableModel::rowCount(const QModelIndex& parent) const

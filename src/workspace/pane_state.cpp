@@ -102,8 +102,10 @@ void PaneState::setCurrentPath(std::string path)
         return;
     }
     recomputePathComponents();
-    if (refreshParentRow()) {
-        emit displayItemsChanged();
+    if (auto parentRow = parentRowForCurrentPath(); parentRow != m_parentRow) {
+        announceDisplayChange();
+        m_parentRow = std::move(parentRow);
+        finishDisplayChange();
     }
     emit currentPathChanged();
 }
@@ -125,6 +127,8 @@ PreparedListing PaneState::setListing(PreparedListing listing)
     }
     auto indices = std::move(listing.displayIndices);
     const bool ordered = listing.filterText == m_filterText && listing.sortOrder == m_sortOrder;
+    // The shown rows read the listing: the notice goes out before it is swapped.
+    announceDisplayChange();
     std::swap(m_listing, listing);
     m_itemsChangedSinceDisplay = true;
     storeDisplayRows(ordered ? std::move(indices) : m_listing.orderedIndices(m_filterText, m_sortOrder));
@@ -206,22 +210,40 @@ void PaneState::rebuildDisplayItems()
 
 void PaneState::storeDisplayRows(std::vector<std::size_t> indices)
 {
-    const bool rowsChanged = m_itemsChangedSinceDisplay || indices != m_displayIndices;
+    auto parentRow = parentRowForCurrentPath();
+    if (!m_displayChangeAnnounced && !m_itemsChangedSinceDisplay && indices == m_displayIndices &&
+        parentRow == m_parentRow) {
+        return;
+    }
+    announceDisplayChange();
     m_displayIndices = std::move(indices);
+    m_parentRow = std::move(parentRow);
     m_itemsChangedSinceDisplay = false;
-    const bool parentChanged = refreshParentRow();
-    if (rowsChanged || parentChanged) {
-        emit displayItemsChanged();
+    finishDisplayChange();
+}
+
+std::optional<StorageItem> PaneState::parentRowForCurrentPath() const
+{
+    if (const auto parent = parentPath()) {
+        return StorageItem::parentDirectory(*parent);
+    }
+    return std::nullopt;
+}
+
+void PaneState::announceDisplayChange()
+{
+    if (!m_displayChangeAnnounced) {
+        m_displayChangeAnnounced = true;
+        emit displayItemsAboutToChange();
     }
 }
 
-bool PaneState::refreshParentRow()
+void PaneState::finishDisplayChange()
 {
-    std::optional<StorageItem> parentRow;
-    if (const auto parent = parentPath()) {
-        parentRow = StorageItem::parentDirectory(*parent);
+    if (m_displayChangeAnnounced) {
+        m_displayChangeAnnounced = false;
+        emit displayItemsChanged();
     }
-    return assignIfChanged(m_parentRow, std::move(parentRow));
 }
 
 } // namespace quillmark

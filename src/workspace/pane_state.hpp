@@ -75,6 +75,9 @@ signals:
     void hasLoadedOnceChanged();
     void errorMessageChanged();
     void pathComponentsChanged();
+    // Sent before the rows that displayItemCount/displayItemAt give change,
+    // and displayItemsChanged once they have: a model resets between the two.
+    void displayItemsAboutToChange();
     void displayItemsChanged();
 
 private:
@@ -82,8 +85,10 @@ private:
     void rebuildDisplayItems();
     // Stores the display order, with the ".." row the current path asks for.
     void storeDisplayRows(std::vector<std::size_t> indices);
-    // Whether the ".." row changed.
-    bool refreshParentRow();
+    // The ".." row the current path asks for.
+    std::optional<StorageItem> parentRowForCurrentPath() const;
+    void announceDisplayChange();
+    void finishDisplayChange();
 
     PaneSide m_side;
     std::optional<Uuid> m_selectedBookmarkID;
@@ -102,6 +107,7 @@ private:
     std::optional<StorageItem> m_parentRow;
     std::vector<std::size_t> m_displayIndices;
     bool m_itemsChangedSinceDisplay = true;
+    bool m_displayChangeAnnounced = false;
 };
 
 } // namespace quillmark

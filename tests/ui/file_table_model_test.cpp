@@ -60,6 +60,25 @@ TEST(FileTableModel, ReadsThePaneRowsAndResetsOncePerChange)
     EXPECT_EQ(model.rowCount(), 1);
 }
 
+// A reset begins while the model still gives the old rows, as Qt requires:
+// each kind of change of the shown rows, seen from modelAboutToBeReset.
+TEST(FileTableModel, AResetBeginsBeforeTheRowsChange)
+{
+    PaneState pane(PaneSide::left, std::nullopt);
+    FileTableModel model(pane);
+    std::vector<QString> firstNamesSeen;
+    QObject::connect(&model, &QAbstractItemModel::modelAboutToBeReset, [&] {
+        firstNamesSeen.push_back(model.rowCount() > 0 ? cell(model, 0, FileTableModel::nameColumn) : QString());
+    });
+    pane.setItems({entry("b.txt"), entry("a.txt")});
+    pane.setFilterText("b");
+    pane.setCurrentPath("/docs/");
+    pane.setListing(PreparedListing::prepare({entry("c.txt")}, "", pane.sortOrder()));
+    const std::vector<QString> expected{"", "a.txt", "b.txt", ".."};
+    EXPECT_EQ(firstNamesSeen, expected);
+    EXPECT_EQ(cell(model, 0, FileTableModel::nameColumn), "..");
+}
+
 TEST(FileTableModel, HeadersAndSortKeysFollowTheColumns)
 {
     PaneState pane(PaneSide::right, std::nullopt);
