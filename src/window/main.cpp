@@ -7,6 +7,7 @@
 #include "storage/keychain_service.hpp"
 #include "window/dual_pane_workspace_view.hpp"
 #include "window/quillmark_app.hpp"
+#include "workspace/open_file_limit.hpp"
 
 namespace {
 
@@ -27,6 +28,9 @@ int main(int argc, char** argv)
         std::fputs("Quillmark needs a graphical desktop: neither DISPLAY nor WAYLAND_DISPLAY is set.\n", stderr);
         return 2;
     }
+    // Before any thread or pipe exists: many transfers at once need more
+    // descriptors than a session's usual soft limit.
+    quillmark::OpenFileLimit::raiseToHardLimit();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
     QApplication::setOrganizationName(QStringLiteral("Quillmark"));
