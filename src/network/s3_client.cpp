@@ -347,6 +347,8 @@ HttpResponse S3Client::send(const std::string& method, const Url& url, const S3S
     request.headers.assign(signedRequest.headers.begin(), signedRequest.headers.end());
     request.body = payload;
     request.bodyBound = std::move(bodyBound);
+    // A PUT that has gone out whole is stored: a late stop does not pretend otherwise.
+    request.completesOnceSent = method == "PUT";
     auto response = m_session(request, std::move(stop));
     validateHTTP(response);
     return response;

@@ -277,6 +277,8 @@ void WebDAVClient::upload(const ByteBuffer& data, const std::string& path,
         request.headers.emplace_back("Content-Type", *contentType);
     }
     request.body = data;
+    // Sent whole, the file is stored: a late stop does not pretend otherwise.
+    request.completesOnceSent = true;
     validateHTTP(send(std::move(request), resolveURL(path, false), stop).response, isSuccess);
 }
 
