@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <QCoroTimer>
+
 #include "storage/error_description.hpp"
 #include "storage/local_file_provider.hpp"
 #include "storage/operation_cancelled.hpp"
@@ -140,9 +142,19 @@ QCoro::Task<> AppState::runTransferReloads(PaneSide side)
     m_transferReloads[side].running = true;
     do {
         m_transferReloads[side].again = false;
+        const auto began = TransferClock::now();
         co_await refreshPane(side);
         if (!self) {
             co_return;
+        }
+        // While many transfers end, the folder's server answers their
+        // requests most of the time and listings of the growing folder at
+        // most a quarter of it.
+        if (m_transferReloads[side].again) {
+            co_await QCoro::sleepFor(3 * (TransferClock::now() - began));
+            if (!self) {
+                co_return;
+            }
         }
     } while (m_transferReloads[side].again);
     m_transferReloads[side].running = false;
