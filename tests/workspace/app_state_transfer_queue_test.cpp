@@ -108,11 +108,12 @@ TEST_F(AppStateTransferQueue, ReloadsAfterTransfersIntoAPaneAreFoldedIntoOneAtAT
         10000));
     EXPECT_EQ(gateOf(disk).started(Operation::list), 1);
 
+    // The held one, and one more for the transfers that ended during it,
+    // after a pause that leaves the folder's server to the transfers.
     gateOf(disk).release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lists(state->rightPane(), "r19.txt") && !state->rightPane().isLoading(); },
-                                10000));
-    QTest::qWait(100);
-    // The held one, and one more for the transfers that ended during it.
+    ASSERT_TRUE(waitForCalls(gateOf(disk), Operation::list, 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->rightPane().isLoading(); }, 10000));
+    QTest::qWait(200);
     EXPECT_EQ(gateOf(disk).started(Operation::list), 2);
     for (int i = 0; i < count; ++i) {
         EXPECT_TRUE(lists(state->rightPane(), "r" + std::to_string(i) + ".txt")) << i;
