@@ -81,8 +81,9 @@ struct Drawer {
             state.uploadLocalFile("/nonexistent/quillmark-bench/archive-" + std::to_string(row) + ".tar.gz",
                                   PaneSide::left);
         }
-        while (std::any_of(state.transfers().begin(), state.transfers().end(),
-                           [](const TransferItem& row) { return row.status == TransferStatus::running; })) {
+        while (std::any_of(state.transfers().begin(), state.transfers().end(), [](const TransferItem& row) {
+            return row.status == TransferStatus::queued || row.status == TransferStatus::running;
+        })) {
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -103,33 +104,56 @@ void progressNotice(Drawer& drawer)
     emit drawer.state.transfersChanged();
 }
 
-// The same through the workspace's own entry: cancelling the top row finds it
-// by id and sends the same notices.
+// The same through the workspace's own entry: a cancel finds the top row by
+// id and sends the same notices. Only a queued or running row can be
+// cancelled, so before each change, untimed, the last cancelled row is
+// cleared and a new one put on top, queued (a stopped workspace starts none),
+// which keeps the list at its length.
+void queueTopRow(Drawer& drawer)
+{
+    drawer.state.stopAllWork();
+    drawer.state.clearCompletedTransfers();
+    drawer.state.uploadLocalFile("/nonexistent/quillmark-bench/queued.tar.gz", PaneSide::left);
+}
+
 void cancelNotice(Drawer& drawer)
 {
     drawer.state.cancelTransfer(drawer.state.transfers().front().id);
 }
 
-// Seconds per change, each change followed by the repaint it asks for.
-double secondsPerChange(Drawer& drawer, void (*notice)(Drawer&), int count, int& paints)
+// Turns of the event loop until the drawer has repainted since painted, or
+// ten of them.
+void awaitRepaint(Drawer& drawer, int painted)
 {
-    const int before = drawer.counter.paints;
-    const auto start = std::chrono::steady_clock::now();
+    for (int turn = 0; turn < 10 && drawer.counter.paints == painted; ++turn) {
+        QCoreApplication::processEvents();
+    }
+}
+
+// Seconds per change, each change followed by the repaint it asks for; the
+// preparation of a change (when there is one) and its repaint are not timed.
+double secondsPerChange(Drawer& drawer, void (*prepare)(Drawer&), void (*notice)(Drawer&), int count, int& paints)
+{
+    paints = 0;
+    std::chrono::steady_clock::duration timed{};
     for (int change = 0; change < count; ++change) {
+        if (prepare != nullptr) {
+            prepare(drawer);
+            awaitRepaint(drawer, drawer.counter.paints);
+        }
+        const int before = drawer.counter.paints;
+        const auto start = std::chrono::steady_clock::now();
         notice(drawer);
         // The repaint comes from a posted update request, sometimes one turn
         // of the event loop later: wait for it, so every change is drawn.
-        const int painted = drawer.counter.paints;
-        for (int turn = 0; turn < 10 && drawer.counter.paints == painted; ++turn) {
-            QCoreApplication::processEvents();
-        }
+        awaitRepaint(drawer, before);
+        timed += std::chrono::steady_clock::now() - start;
+        paints += drawer.counter.paints - before;
     }
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    paints = drawer.counter.paints - before;
-    return seconds / count;
+    return std::chrono::duration<double>(timed).count() / count;
 }
 
-void runDrawerBenchmark(benchmark::State& state, void (*notice)(Drawer&))
+void runDrawerBenchmark(benchmark::State& state, void (*prepare)(Drawer&), void (*notice)(Drawer&))
 {
     application();
     const int rows = static_cast<int>(state.range(0));
@@ -137,16 +161,16 @@ void runDrawerBenchmark(benchmark::State& state, void (*notice)(Drawer&))
     Drawer many(rows);
     int paints = 0;
     // Warm both up (icons rendered, fonts loaded) before measuring.
-    secondsPerChange(single, notice, 200, paints);
-    secondsPerChange(many, notice, 200, paints);
-    const double baseline = secondsPerChange(single, notice, changeCount, paints);
+    secondsPerChange(single, prepare, notice, 200, paints);
+    secondsPerChange(many, prepare, notice, 200, paints);
+    const double baseline = secondsPerChange(single, prepare, notice, changeCount, paints);
     if (paints < changeCount) {
         state.SkipWithError("a change of the single row was not repainted");
         return;
     }
     double perChange = 0;
     for (auto _ : state) {
-        perChange = secondsPerChange(many, notice, changeCount, paints);
+        perChange = secondsPerChange(many, prepare, notice, changeCount, paints);
         state.SetIterationTime(perChange * changeCount);
     }
     if (paints < changeCount) {
@@ -161,13 +185,13 @@ void runDrawerBenchmark(benchmark::State& state, void (*notice)(Drawer&))
 
 void BM_DrawerProgressChange(benchmark::State& state)
 {
-    runDrawerBenchmark(state, &progressNotice);
+    runDrawerBenchmark(state, nullptr, &progressNotice);
 }
 BENCHMARK(BM_DrawerProgressChange)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_DrawerChangeThroughWorkspace(benchmark::State& state)
 {
-    runDrawerBenchmark(state, &cancelNotice);
+    runDrawerBenchmark(state, &queueTopRow, &cancelNotice);
 }
 BENCHMARK(BM_DrawerChangeThroughWorkspace)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

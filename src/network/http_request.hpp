@@ -29,6 +29,12 @@ struct HttpRequest {
     // stops one whose body grows past that length or, unannounced, past the
     // bound, with the bound's refusal.
     std::optional<MemoryBound> bodyBound;
+    // For a request that stores what it sends (an upload): once the whole
+    // request has gone out the server may already have acted on it, so a
+    // stop request no longer abandons it; its answer is awaited (within the
+    // idle time-out) and reported as it comes. Before that, a stop ends it
+    // at once and the server keeps nothing.
+    bool completesOnceSent = false;
 };
 
 } // namespace quillmark

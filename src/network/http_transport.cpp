@@ -193,6 +193,16 @@ curl_off_t bytesMoved(CURL* handle)
     return uploaded + downloaded + requestHeaders + responseHeaders;
 }
 
+// The request line, its headers and every byte of its body have gone out.
+bool wholeRequestSent(CURL* handle, const HttpRequest& request)
+{
+    curl_off_t uploaded = 0;
+    long requestHeaders = 0;
+    curl_easy_getinfo(handle, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    curl_easy_getinfo(handle, CURLINFO_REQUEST_SIZE, &requestHeaders);
+    return requestHeaders > 0 && uploaded >= static_cast<curl_off_t>(request.body.size());
+}
+
 void check(CURLcode code, const char* errorBuffer)
 {
     if (code != CURLE_OK) {
@@ -273,7 +283,7 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, std::stop_token 
             curl_multi_remove_handle(multi.get(), handle);
             throw TransportError(curl_multi_strerror(performed));
         }
-        if (stop.stop_requested()) {
+        if (stop.stop_requested() && !(request.completesOnceSent && wholeRequestSent(handle, request))) {
             curl_multi_remove_handle(multi.get(), handle);
             throw OperationCancelled();
         }
@@ -301,7 +311,9 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, std::stop_token 
         }
     }
     curl_multi_remove_handle(multi.get(), handle);
-    throwIfStopped(stop);
+    if (!request.completesOnceSent || !wholeRequestSent(handle, request)) {
+        throwIfStopped(stop);
+    }
     if (exchange.refusal) {
         throw *exchange.refusal;
     }

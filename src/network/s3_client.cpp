@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "network/http_error_message.hpp"
 #include "network/http_transport.hpp"
 #include "network/s3_xml_parser.hpp"
 #include "storage/ascii_text.hpp"
@@ -295,7 +296,8 @@ void S3Client::validateHTTP(const HttpResponse& response)
         throw StorageClientError::invalidResponse();
     }
     if (response.statusCode < 200 || response.statusCode > 299) {
-        throw StorageClientError::httpError(response.statusCode, response.bodyPrefix(512));
+        throw StorageClientError::httpError(response.statusCode, HttpErrorMessage::fromMarkup(response).value_or(
+                                                                     response.bodyPrefix(HttpErrorMessage::maxBytes)));
     }
 }
 
@@ -345,6 +347,8 @@ HttpResponse S3Client::send(const std::string& method, const Url& url, const S3S
     request.headers.assign(signedRequest.headers.begin(), signedRequest.headers.end());
     request.body = payload;
     request.bodyBound = std::move(bodyBound);
+    // A PUT that has gone out whole is stored: a late stop does not pretend otherwise.
+    request.completesOnceSent = method == "PUT";
     auto response = m_session(request, std::move(stop));
     validateHTTP(response);
     return response;

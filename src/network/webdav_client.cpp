@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "network/http_error_message.hpp"
 #include "network/http_transport.hpp"
 #include "network/same_origin_redirect.hpp"
 #include "network/webdav_xml_parser.hpp"
@@ -13,8 +14,6 @@
 namespace quillmark {
 
 namespace {
-
-constexpr std::size_t errorMessageLimit = 512;
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
@@ -48,10 +47,14 @@ void validateHTTP(const HttpResponse& response, bool (*isAccepted)(long))
         throw StorageClientError::invalidResponse();
     }
     if (!isAccepted(response.statusCode)) {
-        // The first bytes as text, or nothing when they are not all UTF-8
-        // (also when the limit cuts a character).
-        auto message = response.bodyPrefix(errorMessageLimit);
-        if (message.size() != std::min(errorMessageLimit, response.body.size())) {
+        // The server's words without their markup; a plain body's first
+        // bytes as text, or nothing when they are not all UTF-8 (also when
+        // the limit cuts a character).
+        if (auto message = HttpErrorMessage::fromMarkup(response)) {
+            throw StorageClientError::httpError(response.statusCode, std::move(*message));
+        }
+        auto message = response.bodyPrefix(HttpErrorMessage::maxBytes);
+        if (message.size() != std::min(HttpErrorMessage::maxBytes, response.body.size())) {
             message.clear();
         }
         throw StorageClientError::httpError(response.statusCode, std::move(message));
@@ -274,6 +277,8 @@ void WebDAVClient::upload(const ByteBuffer& data, const std::string& path,
         request.headers.emplace_back("Content-Type", *contentType);
     }
     request.body = data;
+    // Sent whole, the file is stored: a late stop does not pretend otherwise.
+    request.completesOnceSent = true;
     validateHTTP(send(std::move(request), resolveURL(path, false), stop).response, isSuccess);
 }
 

@@ -8,6 +8,7 @@
 #include "window/dual_pane_workspace_view.hpp"
 #include "window/quillmark_app.hpp"
 #include "window/readable_placeholders.hpp"
+#include "workspace/open_file_limit.hpp"
 
 namespace {
 
@@ -28,6 +29,9 @@ int main(int argc, char** argv)
         std::fputs("Quillmark needs a graphical desktop: neither DISPLAY nor WAYLAND_DISPLAY is set.\n", stderr);
         return 2;
     }
+    // Before any thread or pipe exists: many transfers at once need more
+    // descriptors than a session's usual soft limit.
+    quillmark::OpenFileLimit::raiseToHardLimit();
     QApplication application(argc, argv);
     quillmark::QuillmarkApp::setUpApplication();
     const quillmark::ReadablePlaceholders placeholders;

@@ -10,6 +10,7 @@
 #include "storage/operation_cancelled.hpp"
 #include "storage/record_decoding_error.hpp"
 #include "workspace/background_call.hpp"
+#include "workspace/transfer_rules.hpp"
 
 namespace quillmark {
 
@@ -90,8 +91,12 @@ AppState::AppState(const KeychainService& keychain, QSettings& defaults, ClientF
             return StorageEngine::makeClient(bookmark, keys, DemoSandboxStore::shared());
         };
     }
-    // Transfers are not queued: the pool never makes one wait for another.
-    m_transferPool.setMaxThreadCount(1024);
+    bool isNumber = false;
+    const int concurrency = m_defaults.value(transferConcurrencyKey).toInt(&isNumber);
+    setTransferConcurrency(isNumber ? concurrency : defaultTransferConcurrency);
+    // Each sync, batch run, folder change or link request is one call at a
+    // time; several may run side by side.
+    m_operationPool.setMaxThreadCount(16);
 
     // Neither fallback is written back at start-up.
     auto savedBookmarks = loadSavedBookmarks(m_defaults);
@@ -123,12 +128,20 @@ AppState::~AppState()
     stopAllWork();
     m_listingPool.waitForDone();
     m_transferPool.waitForDone();
+    m_operationPool.waitForDone();
 }
 
 void AppState::stopAllWork()
 {
     for (auto& [side, stop] : m_paneLoadTasks) {
         stop.request_stop();
+    }
+    // Queued transfers never start: their rows say so at once.
+    auto queued = std::move(m_queuedTransfers);
+    m_queuedTransfers.clear();
+    for (const auto& transfer : queued) {
+        m_activeTransferTasks.erase(transfer.rowID);
+        updateTransfer(transfer.rowID, &TransferRules::applyCancellation);
     }
     for (auto& [id, stop] : m_activeTransferTasks) {
         stop.request_stop();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -43,6 +44,11 @@ public:
     // as it was, before the first write replaces it.
     static constexpr const char* bookmarksBackupKey = "com.quillmark.mac.bookmarks.v1.unreadable";
     static constexpr const char* batchPresetsBackupKey = "com.quillmark.mac.batchPresets.v1.unreadable";
+    // How many transfers may run at once, read at start-up; the others wait
+    // as queued rows. A thousand at once would run out of open files and
+    // flood the server.
+    static constexpr const char* transferConcurrencyKey = "com.quillmark.transfers.concurrency";
+    static constexpr int defaultTransferConcurrency = 8;
 
     // Makes the client for a bookmark; the default asks StorageEngine with
     // the shared demo store. Tests put their own clients in its place.
@@ -122,16 +128,24 @@ public:
     void setMemorySource(MemorySource source) { m_memorySource = std::move(source); }
 
     // Transfers and file operations ------------------------------------------
-    // A transfer operation returns once its row is first in transfers and its
-    // work has started; the outcome shows only in the row. A folder or the
-    // ".." row, or a pane without a bookmark, starts nothing.
+    // A transfer operation returns once its row is first in transfers; the
+    // work starts at once while fewer than transferConcurrency() transfers
+    // run, else the row waits as queued and starts, in the order the rows
+    // were made, as running ones end. The outcome shows only in the row. A
+    // folder or the ".." row, or a pane without a bookmark, starts nothing.
     void transferItem(const StorageItem& item, PaneSide from, PaneSide to);
     void uploadLocalFile(const std::filesystem::path& fileURL, PaneSide to);
     // Writes the file atomically: an existing one stays whole until the new
     // content is complete, and a failed or cancelled download leaves none.
     void downloadItem(const StorageItem& item, PaneSide from, const std::filesystem::path& saveTo);
-    // The row turns cancelled at once; its running request is told to stop.
+    // A queued or running row turns cancelled at once and its request is
+    // told to stop; a finished row stays as it is. A transfer that had
+    // already passed the point where its file is in place (the last byte of
+    // its upload, the rename of a local write) still ends completed.
     void cancelTransfer(const Uuid& id);
+    int transferConcurrency() const { return m_transferConcurrency; }
+    // At least 1; more room starts queued transfers at once.
+    void setTransferConcurrency(int count);
     // Drops the completed and cancelled rows; the others keep their order.
     void clearCompletedTransfers();
     // Neither fails: an error lands in the pane's errorMessage, success
@@ -152,13 +166,27 @@ private:
                                          std::string destinationPath, std::stop_token stop);
     QCoro::Task<std::int64_t> saveDownload(ConnectionBookmark source, StorageItem item, std::filesystem::path saveTo,
                                            std::stop_token stop);
+    // A transfer's steps, made when its turn comes.
+    using TransferSteps = std::function<QCoro::Task<std::int64_t>(std::stop_token, TransferClock::time_point)>;
+    struct QueuedTransfer {
+        Uuid rowID;
+        std::optional<PaneSide> reloaded;
+        TransferSteps steps;
+    };
     // Awaits a transfer's steps and writes their outcome into its row; a
-    // completed transfer into a pane then reloads that pane.
+    // completed transfer into a pane then asks for a reload of that pane.
     QCoro::Task<> superviseTransfer(Uuid rowID, TransferClock::time_point started, std::optional<PaneSide> reloaded,
                                     QCoro::Task<std::int64_t> steps);
     // Puts the row first, opens the drawer and registers the row's stop
-    // handle, before its task can suspend.
-    std::stop_token beginTransfer(const TransferItem& row);
+    // handle, then starts the transfer or queues it behind the others.
+    void beginTransfer(TransferItem row, std::optional<PaneSide> reloaded, TransferSteps steps);
+    void startTransfer(QueuedTransfer transfer);
+    void startQueuedTransfers();
+    // One reload of a pane at a time after transfers into it, and one more
+    // when more of them finished meanwhile, so a thousand small uploads
+    // never ask the server for a thousand listings.
+    void reloadAfterTransfers(PaneSide side);
+    QCoro::Task<> runTransferReloads(PaneSide side);
     // Rows move while transfers run: each change finds its row again by id.
     void updateTransfer(const Uuid& rowID, const std::function<void(TransferItem&)>& change);
     void endTransfer(const Uuid& rowID);
@@ -221,6 +249,14 @@ private:
     bool m_isTransferDrawerExpanded = true;
     bool m_showMoreTools = false;
     std::unordered_map<Uuid, std::stop_source> m_activeTransferTasks;
+    std::deque<QueuedTransfer> m_queuedTransfers;
+    int m_runningTransfers = 0;
+    int m_transferConcurrency = defaultTransferConcurrency;
+    struct TransferReloads {
+        bool running = false;
+        bool again = false;
+    };
+    std::map<PaneSide, TransferReloads> m_transferReloads;
     std::map<PaneSide, std::stop_source> m_paneLoadTasks;
     std::map<PaneSide, std::uint64_t> m_paneLoadGenerations;
     std::unordered_map<Uuid, CachedClient> m_clientCache;
@@ -232,9 +268,12 @@ private:
     // stop when the workspace stops its work or goes away.
     std::stop_source m_workspaceStop;
 
-    // Listings never queue behind transfers: each kind of work has its own pool.
+    // Listings never queue behind transfers, nor folder changes, sync and
+    // links behind a long queue of transfers: each kind of work has its own pool.
     QThreadPool m_listingPool;
+    // As many threads as transfers may run.
     QThreadPool m_transferPool;
+    QThreadPool m_operationPool;
 };
 
 } // namespace quillmark

@@ -57,7 +57,7 @@ QCoro::Task<> AppState::changeFolder(ConnectionBookmark bookmark, PaneSide side,
                  stop = m_workspaceStop.get_token()] { change(*factory(bookmark, *keychain), stop); };
     std::optional<std::string> failure;
     try {
-        co_await runInBackground(m_transferPool, std::move(work));
+        co_await runInBackground(m_operationPool, std::move(work));
     } catch (const OperationCancelled&) {
         // Only a closing workspace stops a folder change; nothing is left to show.
         co_return;
@@ -89,7 +89,7 @@ QCoro::Task<std::string> AppState::generatePresignedURL(StorageItem item, PaneSi
                     expiresIn, stop = m_workspaceStop.get_token()] {
         return factory(bookmark, *keychain)->generatePresignedURL(path, expiresIn, stop);
     };
-    co_return co_await runInBackground(m_transferPool, std::move(presign));
+    co_return co_await runInBackground(m_operationPool, std::move(presign));
 }
 
 } // namespace quillmark

@@ -84,13 +84,13 @@ QCoro::Task<FolderSyncEngine::DiffSummary> AppState::computeSyncDiff(bool mirror
     QPointer<AppState> self(this);
 
     // One after the other: the target is listed once the source has arrived.
-    auto listSource = listComparedFolder(m_transferPool, sourceClient, folders.sourcePath, stop,
+    auto listSource = listComparedFolder(m_operationPool, sourceClient, folders.sourcePath, stop,
                                          mirrorDeleteExtras ? cutSourceMirrorRefusal : nullptr);
     auto sourceItems = co_await std::move(listSource);
     if (!self) {
         throw OperationCancelled();
     }
-    auto listTarget = listComparedFolder(m_transferPool, targetClient, folders.targetPath, stop,
+    auto listTarget = listComparedFolder(m_operationPool, targetClient, folders.targetPath, stop,
                                          mirrorDeleteExtras ? cutTargetMirrorRefusal : nullptr);
     auto targetItems = co_await std::move(listTarget);
     if (!self) {
@@ -106,7 +106,7 @@ QCoro::Task<FolderSyncEngine::DiffSummary> AppState::computeSyncDiff(bool mirror
         return FolderSyncEngine::computeDiff(std::move(sourceItems), sourcePath, std::move(targetItems), targetPath,
                                              mirrorDeleteExtras, compareETags);
     };
-    auto summary = co_await runInBackground(m_transferPool, std::move(compare));
+    auto summary = co_await runInBackground(m_operationPool, std::move(compare));
     if (!self) {
         throw OperationCancelled();
     }
@@ -144,12 +144,12 @@ QCoro::Task<std::int64_t> AppState::executeSyncDiff(FolderSyncEngine::DiffSummar
                           .targetPath = entryPathIn(folder, entry.relativePath()),
                           .memory = m_memorySource,
                           .stop = stop};
-            co_await runInBackground(m_transferPool, std::move(copy));
+            co_await runInBackground(m_operationPool, std::move(copy));
         } else if (action == SyncAction::deleteTargetOnly && entry.targetItem()) {
             auto remove = [targetClient, path = entry.targetItem()->path(), stop] {
                 targetClient->deletePath(path, stop);
             };
-            co_await runInBackground(m_transferPool, std::move(remove));
+            co_await runInBackground(m_operationPool, std::move(remove));
         } else {
             continue;
         }
@@ -175,7 +175,7 @@ QCoro::Task<std::int64_t> AppState::executeBatchPreset(BatchTransferPreset prese
     auto listSource = [sourceClient, path = preset.sourcePath, stop] {
         return sourceClient->listDirectory(path, stop);
     };
-    const auto items = co_await runInBackground(m_transferPool, std::move(listSource));
+    const auto items = co_await runInBackground(m_operationPool, std::move(listSource));
     if (!self) {
         throw OperationCancelled();
     }
@@ -198,7 +198,7 @@ QCoro::Task<std::int64_t> AppState::executeBatchPreset(BatchTransferPreset prese
                           .targetPath = entryPathIn(preset.targetPath, file.name()),
                           .memory = m_memorySource,
                           .stop = stop};
-            co_await runInBackground(m_transferPool, std::move(copy));
+            co_await runInBackground(m_operationPool, std::move(copy));
             if (!self) {
                 throw OperationCancelled();
             }

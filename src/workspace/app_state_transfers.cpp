@@ -1,5 +1,6 @@
 #include "workspace/app_state.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -7,6 +8,8 @@
 #include <utility>
 
 #include <QPointer>
+
+#include <QCoroTimer>
 
 #include "storage/entry_name.hpp"
 #include "storage/error_description.hpp"
@@ -72,16 +75,90 @@ struct Downloaded {
 
 } // namespace
 
-std::stop_token AppState::beginTransfer(const TransferItem& row)
+void AppState::beginTransfer(TransferItem row, std::optional<PaneSide> reloaded, TransferSteps steps)
 {
-    std::stop_source stop;
-    m_activeTransferTasks[row.id] = stop;
+    // Queued rows go first, in the order they were made: a new one waits
+    // behind them even when a slot is free this moment.
+    const bool startsNow =
+        m_runningTransfers < m_transferConcurrency && m_queuedTransfers.empty() && !m_workspaceStop.stop_requested();
+    row.status = startsNow ? TransferStatus::running : TransferStatus::queued;
+    m_activeTransferTasks[row.id] = std::stop_source();
     emit transferAboutToBeInserted(0);
     m_transfers.insert(m_transfers.begin(), row);
     emit transferInserted(0);
     emit transfersChanged();
     setIsTransferDrawerExpanded(true);
-    return stop.get_token();
+    QueuedTransfer transfer{row.id, reloaded, std::move(steps)};
+    if (startsNow) {
+        startTransfer(std::move(transfer));
+    } else {
+        m_queuedTransfers.push_back(std::move(transfer));
+    }
+}
+
+void AppState::startTransfer(QueuedTransfer transfer)
+{
+    ++m_runningTransfers;
+    const auto stop = m_activeTransferTasks[transfer.rowID].get_token();
+    const auto started = TransferClock::now();
+    // The task runs on by itself; its row and its stop handle are its handles.
+    superviseTransfer(transfer.rowID, started, transfer.reloaded, transfer.steps(stop, started));
+}
+
+void AppState::startQueuedTransfers()
+{
+    while (m_runningTransfers < m_transferConcurrency && !m_queuedTransfers.empty() &&
+           !m_workspaceStop.stop_requested()) {
+        auto next = std::move(m_queuedTransfers.front());
+        m_queuedTransfers.pop_front();
+        updateTransfer(next.rowID, [](TransferItem& row) {
+            row.status = TransferStatus::running;
+            row.startedAt = Date::now();
+        });
+        startTransfer(std::move(next));
+    }
+}
+
+void AppState::setTransferConcurrency(int count)
+{
+    m_transferConcurrency = std::max(count, 1);
+    // A running transfer holds one worker at a time.
+    m_transferPool.setMaxThreadCount(m_transferConcurrency);
+    startQueuedTransfers();
+}
+
+void AppState::reloadAfterTransfers(PaneSide side)
+{
+    auto& reloads = m_transferReloads[side];
+    if (reloads.running) {
+        reloads.again = true;
+        return;
+    }
+    runTransferReloads(side);
+}
+
+QCoro::Task<> AppState::runTransferReloads(PaneSide side)
+{
+    QPointer<AppState> self(this);
+    m_transferReloads[side].running = true;
+    do {
+        m_transferReloads[side].again = false;
+        const auto began = TransferClock::now();
+        co_await refreshPane(side);
+        if (!self) {
+            co_return;
+        }
+        // While many transfers end, the folder's server answers their
+        // requests most of the time and listings of the growing folder at
+        // most a quarter of it.
+        if (m_transferReloads[side].again) {
+            co_await QCoro::sleepFor(3 * (TransferClock::now() - began));
+            if (!self) {
+                co_return;
+            }
+        }
+    } while (m_transferReloads[side].again);
+    m_transferReloads[side].running = false;
 }
 
 void AppState::updateTransfer(const Uuid& rowID, const std::function<void(TransferItem&)>& change)
@@ -122,17 +199,17 @@ QCoro::Task<> AppState::superviseTransfer(Uuid rowID, TransferClock::time_point 
     if (!self) {
         co_return;
     }
+    // Past its commit point a transfer is complete, even when a cancel came meanwhile.
     if (moved) {
         updateTransfer(rowID,
                        [&](TransferItem& row) { TransferRules::applyCompletion(row, *moved, secondsSince(started)); });
-        if (reloaded) {
-            co_await refreshPane(*reloaded);
-            if (!self) {
-                co_return;
-            }
-        }
     }
     endTransfer(rowID);
+    --m_runningTransfers;
+    startQueuedTransfers();
+    if (moved && reloaded) {
+        reloadAfterTransfers(*reloaded);
+    }
 }
 
 void AppState::transferItem(const StorageItem& item, PaneSide from, PaneSide to)
@@ -150,12 +227,12 @@ void AppState::transferItem(const StorageItem& item, PaneSide from, PaneSide to)
     const auto row = TransferRules::newRow(
         item.name(), source->name + ":" + item.path(), target->name + ":" + destinationPath,
         TransferRules::direction(source->storageProtocol, target->storageProtocol), item.size(), Date::now());
-    auto stop = beginTransfer(row);
-    // The task runs on by itself; its row and its stop handle are its handles.
-    const auto started = TransferClock::now();
-    superviseTransfer(
-        row.id, started, to,
-        copyBetweenPanes(*source, *target, item, row.id, std::move(destinationPath), started, std::move(stop)));
+    beginTransfer(
+        row, to,
+        [this, source = *source, target = *target, item, rowID = row.id,
+         destinationPath = std::move(destinationPath)](std::stop_token stop, TransferClock::time_point started) {
+            return copyBetweenPanes(source, target, item, rowID, destinationPath, started, std::move(stop));
+        });
 }
 
 QCoro::Task<std::int64_t> AppState::copyBetweenPanes(ConnectionBookmark source, ConnectionBookmark target,
@@ -182,8 +259,8 @@ QCoro::Task<std::int64_t> AppState::copyBetweenPanes(ConnectionBookmark source, 
     // The bytes move into the upload: the object is held in memory once.
     auto send = [client = std::move(downloaded.target), data = std::move(downloaded.data), path = destinationPath,
                  contentType = item.contentType(), stop] { client->upload(data, path, contentType, stop); };
+    // Once the upload has returned the file is in place: no stop can undo it.
     co_await runInBackground(m_transferPool, std::move(send));
-    throwIfStopped(stop);
     co_return bytes;
 }
 
@@ -202,9 +279,11 @@ void AppState::uploadLocalFile(const fs::path& fileURL, PaneSide to)
     const std::int64_t totalBytes = error ? 1 : signedSize(static_cast<std::size_t>(size));
     const auto row = TransferRules::newRow(std::move(fileName), fileURL.string(), target->name + ":" + destinationPath,
                                            TransferDirection::upload, totalBytes, Date::now());
-    auto stop = beginTransfer(row);
-    superviseTransfer(row.id, TransferClock::now(), to,
-                      uploadFile(*target, fileURL, std::move(destinationPath), std::move(stop)));
+    beginTransfer(row, to,
+                  [this, target = *target, fileURL,
+                   destinationPath = std::move(destinationPath)](std::stop_token stop, TransferClock::time_point) {
+                      return uploadFile(target, fileURL, destinationPath, std::move(stop));
+                  });
 }
 
 QCoro::Task<std::int64_t> AppState::uploadFile(ConnectionBookmark target, fs::path fileURL, std::string destinationPath,
@@ -242,9 +321,11 @@ void AppState::downloadItem(const StorageItem& item, PaneSide from, const fs::pa
     }
     const auto row = TransferRules::newRow(item.name(), source->name + ":" + item.path(), saveTo.string(),
                                            TransferDirection::download, item.size(), Date::now());
-    auto stop = beginTransfer(row);
     // Nothing is reloaded: the save location is no pane's folder.
-    superviseTransfer(row.id, TransferClock::now(), std::nullopt, saveDownload(*source, item, saveTo, std::move(stop)));
+    beginTransfer(row, std::nullopt,
+                  [this, source = *source, item, saveTo](std::stop_token stop, TransferClock::time_point) {
+                      return saveDownload(source, item, saveTo, std::move(stop));
+                  });
 }
 
 QCoro::Task<std::int64_t> AppState::saveDownload(ConnectionBookmark source, StorageItem item, fs::path saveTo,
@@ -272,10 +353,22 @@ QCoro::Task<std::int64_t> AppState::saveDownload(ConnectionBookmark source, Stor
 
 void AppState::cancelTransfer(const Uuid& id)
 {
-    if (const auto task = m_activeTransferTasks.find(id); task != m_activeTransferTasks.end()) {
+    const auto row = std::find_if(m_transfers.begin(), m_transfers.end(),
+                                  [&](const TransferItem& candidate) { return candidate.id == id; });
+    // A finished row keeps what happened to it.
+    if (row == m_transfers.end() || (row->status != TransferStatus::queued && row->status != TransferStatus::running)) {
+        return;
+    }
+    if (const auto queued = std::find_if(m_queuedTransfers.begin(), m_queuedTransfers.end(),
+                                         [&](const QueuedTransfer& transfer) { return transfer.rowID == id; });
+        queued != m_queuedTransfers.end()) {
+        m_queuedTransfers.erase(queued);
+        endTransfer(id);
+    } else if (const auto task = m_activeTransferTasks.find(id); task != m_activeTransferTasks.end()) {
         task->second.request_stop();
     }
-    // At once, whatever the row's state; the task says so again when it stops.
+    // At once; the task says so again when it stops, or ends the row
+    // completed when its file was already in place.
     updateTransfer(id, &TransferRules::applyCancellation);
 }
 

@@ -218,7 +218,7 @@ TEST_F(S3ServerTest, MissingObjectsAndDeletion)
     const auto error = test::errorOf([&] { s3.download(folder + "gone.txt", {}); });
     EXPECT_EQ(error.kind(), StorageClientError::Kind::httpError);
     EXPECT_EQ(error.statusCode(), 404);
-    EXPECT_THAT(error.payload(), HasSubstr("NoSuchKey"));
+    EXPECT_EQ(error.errorDescription(), "HTTP 404: NoSuchKey: The specified key does not exist.");
 }
 
 TEST_F(S3ServerTest, PresignedLinksOpenForAnyoneUntilTheyExpire)

@@ -252,7 +252,7 @@ TEST(S3Client, ValidateHTTP)
     auto error = test::errorOf([&] { S3Client::validateHTTP(response(403, xml)); });
     EXPECT_EQ(error.kind(), StorageClientError::Kind::httpError);
     EXPECT_EQ(error.statusCode(), 403);
-    EXPECT_EQ(error.payload(), xml.substr(0, 512));
+    EXPECT_EQ(error.payload(), "AccessDenied"); // the code, not the markup
 
     // No status is special: a 404 and a redirect are errors like any other.
     for (const long status : {301L, 404L, 500L, 100L}) {
@@ -577,7 +577,7 @@ TEST_F(S3ClientWireTest, AFailedPageFailsTheWholeListing)
 {
     play({{200, page(true, "t", "a")}, {500, "<Error><Code>SlowDown</Code></Error>"}});
     const auto error = test::errorOf([&] { client().listDirectory("/", {}); });
-    EXPECT_EQ(error.errorDescription(), "HTTP 500: <Error><Code>SlowDown</Code></Error>");
+    EXPECT_EQ(error.errorDescription(), "HTTP 500: SlowDown");
 
     play({{200, ""}});
     EXPECT_EQ(test::errorOf([&] { client().listDirectory("/", {}); }).kind(), StorageClientError::Kind::parseError);

@@ -155,8 +155,7 @@ TEST_F(WebDAVClientApacheTest, FoldersAreMadeListedAndDeletedWithTheirContent)
 
     const auto existing = errorOf([&] { client().createDirectory("/Other/", {}); });
     EXPECT_EQ(existing.statusCode(), 405);
-    EXPECT_THAT(existing.errorDescription(), StartsWith("HTTP 405: "));
-    EXPECT_THAT(existing.errorDescription(), HasSubstr("Method Not Allowed"));
+    EXPECT_EQ(existing.errorDescription(), "HTTP 405: 405 Method Not Allowed");
 
     client().deletePath("/New Folder/", {});
     client().deletePath("/Other/", {});
@@ -235,8 +234,7 @@ TEST_F(WebDAVClientApacheTest, AWrongPasswordGivesTheServersRefusal)
         const auto error = errorOf([&] { makeClient(m_run, password).listDirectory("/", {}); });
         EXPECT_EQ(error.kind(), StorageClientError::Kind::httpError);
         EXPECT_EQ(error.statusCode(), 401);
-        EXPECT_THAT(error.errorDescription(), StartsWith("HTTP 401: <!DOCTYPE"));
-        EXPECT_THAT(error.errorDescription(), HasSubstr("401 Unauthorized"));
+        EXPECT_EQ(error.errorDescription(), "HTTP 401: 401 Unauthorized"); // the page's title, not its markup
     }
 }
 
@@ -250,11 +248,12 @@ TEST_F(WebDAVClientApacheTest, MissingItemsGiveTheServersNotFound)
     for (const auto& operation : operations) {
         const auto error = errorOf(operation);
         EXPECT_EQ(error.statusCode(), 404);
-        EXPECT_THAT(error.errorDescription(), StartsWith("HTTP 404: "));
-        EXPECT_THAT(error.errorDescription(), HasSubstr("Not Found"));
+        EXPECT_EQ(error.errorDescription(), "HTTP 404: 404 Not Found");
     }
     // A file inside a folder that does not exist cannot be made.
-    EXPECT_EQ(errorOf([&] { client().upload(bytes("x"), "/none/x.txt", std::nullopt, {}); }).statusCode(), 409);
+    const auto conflict = errorOf([&] { client().upload(bytes("x"), "/none/x.txt", std::nullopt, {}); });
+    EXPECT_EQ(conflict.statusCode(), 409);
+    EXPECT_EQ(conflict.errorDescription(), "HTTP 409: 409 Conflict");
 }
 
 TEST_F(WebDAVClientApacheTest, TheFactoryGivesTheClientTheStoredSecretReadAnew)

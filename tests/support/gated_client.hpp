@@ -30,14 +30,25 @@ public:
         std::lock_guard lock(m_mutex);
         m_held.insert(operation);
     }
+    // Lets the operation do its work, then keeps its call from returning,
+    // whatever its stop token says, until release(): the work is done and
+    // cannot be taken back while the call waits.
+    void holdAfter(Operation operation)
+    {
+        std::lock_guard lock(m_mutex);
+        m_heldAfter.insert(operation);
+    }
     void release()
     {
         {
             std::lock_guard lock(m_mutex);
             m_held.clear();
+            m_heldAfter.clear();
         }
         m_changed.notify_all();
     }
+    // Calls that did their work and wait in holdAfter.
+    int done(Operation operation) const { return countOf(m_done, operation); }
     // Safe from any thread; a test on the GUI thread polls them with
     // QTest::qWaitFor, since the next step of a transfer starts there.
     int started(Operation operation) const { return countOf(m_started, operation); }
@@ -63,6 +74,7 @@ public:
     {
         pass(Operation::upload, stop);
         m_inner->upload(data, path, contentType, stop);
+        finish(Operation::upload);
     }
     void createDirectory(const std::string& path, std::stop_token stop) const override
     {
@@ -92,6 +104,12 @@ private:
             throw OperationCancelled();
         }
     }
+    void finish(Operation operation) const
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_done[operation];
+        m_changed.wait(lock, [&] { return !m_heldAfter.contains(operation); });
+    }
     int countOf(std::map<Operation, int>& counts, Operation operation) const
     {
         std::lock_guard lock(m_mutex);
@@ -102,8 +120,10 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable_any m_changed;
     std::set<Operation> m_held;
+    std::set<Operation> m_heldAfter;
     mutable std::map<Operation, int> m_started;
     mutable std::map<Operation, int> m_stopped;
+    mutable std::map<Operation, int> m_done;
 };
 
 } // namespace quillmark::test

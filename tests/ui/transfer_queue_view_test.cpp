@@ -173,6 +173,38 @@ TEST_F(TransferQueueViewTest, TheCancelButtonStopsAHeldTransferAndLeavesAGreyRow
     EXPECT_EQ(status(0), TransferStatus::cancelled);
 }
 
+TEST_F(TransferQueueViewTest, QueuedRowsShowTheirWordAndTheirCancelButtonStopsThemBeforeTheyStart)
+{
+    state->setTransferConcurrency(1);
+    gateOf(demo).hold(Operation::download);
+    copyToDisk("/running.txt", "r");
+    copyToDisk("/waiting.txt", "w");
+    copyToDisk("/last.txt", "l");
+    ASSERT_TRUE(waitForCalls(gateOf(demo), Operation::download, 1));
+    ASSERT_EQ(model().rowCount(), 3);
+    EXPECT_EQ(text(0), "last.txt");
+    const auto rows = Surface::of(view.palette(), QPalette::Base);
+    for (const int row : {0, 1}) {
+        EXPECT_EQ(status(row), TransferStatus::queued);
+        EXPECT_EQ(text(row, TransferListModel::statusWordRole), "Queued");
+        EXPECT_EQ(TransferListModel::statusColor(status(row), view.palette(), rows),
+                  UiColors::accent(view.palette(), rows, UiColors::Ink::text));
+        EXPECT_TRUE(cancellable(row));
+    }
+    EXPECT_EQ(text(2, TransferListModel::statusWordRole), "Transferring");
+    test::grabInBothPalettes(&view, "transfer-drawer-queued");
+
+    clickCancel(1);
+    EXPECT_EQ(status(1), TransferStatus::cancelled);
+    EXPECT_FALSE(cancellable(1));
+    gateOf(demo).release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status(0) == TransferStatus::completed; }, 10000));
+    EXPECT_EQ(status(2), TransferStatus::completed);
+    EXPECT_EQ(status(1), TransferStatus::cancelled);
+    EXPECT_EQ(gateOf(demo).started(Operation::download), 2);
+    EXPECT_FALSE(std::filesystem::exists(diskRoot.path() / "waiting.txt"));
+}
+
 TEST_F(TransferQueueViewTest, ClearingKeepsTheFailedAndRunningRows)
 {
     const auto completed = copyToDisk("/done.txt", "d");

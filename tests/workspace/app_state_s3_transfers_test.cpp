@@ -4,6 +4,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
+
+#include <QTest>
 
 #include <QCoroTask>
 
@@ -262,6 +265,84 @@ TEST_F(AppStateS3, FoldersAreMadeAndItemsDeletedAndLinksWorkOnTheServer)
     EXPECT_EQ(state->leftPane().errorMessage(), std::nullopt);
     EXPECT_FALSE(lists(state->leftPane(), "linked.txt"));
     EXPECT_TRUE(lists(state->leftPane(), "Reports"));
+}
+
+// Cancels every other row of a storm of transfers once some have finished,
+// waits for all of them to end, and checks what the destination holds
+// against what the rows say.
+void cancelStorm(AppState& state, const std::vector<Uuid>& rows)
+{
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::count_if(rows.begin(), rows.end(), [&](const Uuid& id) {
+                       return test::rowOf(state, id)->status == TransferStatus::completed;
+                   }) >= static_cast<long>(rows.size() / 10);
+        },
+        60000));
+    for (std::size_t i = 0; i < rows.size(); i += 2) {
+        state.cancelTransfer(rows[i]);
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::none_of(rows.begin(), rows.end(), [&](const Uuid& id) {
+                const auto status = test::rowOf(state, id)->status;
+                return status == TransferStatus::queued || status == TransferStatus::running;
+            });
+        },
+        120000));
+}
+
+// Every row reading Cancelled has nothing at its destination, and every
+// file there belongs to a Completed row.
+void expectDestinationMatchesRows(const AppState& state, const std::vector<Uuid>& rows,
+                                  const std::set<std::string>& present)
+{
+    std::set<std::string> completed;
+    int cancelled = 0;
+    for (const auto& id : rows) {
+        const auto row = *test::rowOf(state, id);
+        EXPECT_NE(row.status, TransferStatus::failed) << row.fileName << ": " << row.errorMessage.value_or("");
+        if (row.status == TransferStatus::completed) {
+            completed.insert(row.fileName);
+        } else if (row.status == TransferStatus::cancelled) {
+            ++cancelled;
+            EXPECT_FALSE(present.contains(row.fileName)) << row.fileName << " arrived although its row was cancelled";
+        }
+    }
+    EXPECT_EQ(present, completed);
+    EXPECT_GT(cancelled, 0);
+}
+
+TEST_F(AppStateS3, AfterACancelStormCancelledRowsLeftNothingAndEveryFilePresentIsACompletedRow)
+{
+    constexpr int count = 400;
+    for (int i = 0; i < count; ++i) {
+        saveFolder.write("up-" + std::to_string(i) + ".bin", binaryContent(16 * 1024 + (i % 16) * 16 * 1024));
+    }
+    std::vector<Uuid> uploads;
+    for (int i = 0; i < count; ++i) {
+        state->uploadLocalFile(saveFolder.path() / ("up-" + std::to_string(i) + ".bin"), PaneSide::left);
+        uploads.push_back(state->transfers().front().id);
+    }
+    cancelStorm(*state, uploads);
+    std::set<std::string> onServer;
+    for (const auto& item : direct().listDirectory(folder, {})) {
+        onServer.insert(item.name());
+    }
+    expectDestinationMatchesRows(*state, uploads, onServer);
+
+    // Copies from the server into a local folder: a cancelled one leaves no
+    // file, not even a temporary one.
+    QCoro::waitFor(state->refreshPane(PaneSide::left));
+    std::vector<Uuid> copies;
+    for (const auto& item : state->leftPane().items()) {
+        state->transferItem(item, PaneSide::left, PaneSide::right);
+        copies.push_back(state->transfers().front().id);
+    }
+    ASSERT_GT(copies.size(), 100u);
+    cancelStorm(*state, copies);
+    const auto onDisk = test::entriesOf(diskRoot.path());
+    expectDestinationMatchesRows(*state, copies, std::set<std::string>(onDisk.begin(), onDisk.end()));
 }
 
 } // namespace

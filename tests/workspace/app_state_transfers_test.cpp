@@ -23,7 +23,22 @@ namespace fs = std::filesystem;
 using test::entriesOf;
 using test::lists;
 
-using AppStateTransfers = test::GatedWorkspace;
+class AppStateTransfers : public test::GatedWorkspace {
+protected:
+    // A copy that completed and one that failed, in that order.
+    std::pair<Uuid, Uuid> finishedRows()
+    {
+        state->transferItem(putDemo("/done.txt", "d"), PaneSide::left, PaneSide::right);
+        const auto completed = newest().id;
+        EXPECT_TRUE(waitForCopyShown(completed, PaneSide::right, "done.txt"));
+        const StorageItem missing(std::nullopt, "gone.txt", "/gone.txt", false, false, 3, std::nullopt, std::nullopt,
+                                  std::nullopt);
+        state->transferItem(missing, PaneSide::left, PaneSide::right);
+        const auto failed = newest().id;
+        EXPECT_TRUE(waitForStatus(failed, TransferStatus::failed));
+        return {completed, failed};
+    }
+};
 
 TEST_F(AppStateTransfers, ACopyGoesFromNewRowThroughHalfWayToCompletionAndReloadsTheTarget)
 {
@@ -233,32 +248,24 @@ TEST_F(AppStateTransfers, ClosingTheWorkspaceStopsItsTransfersAndTheirTasksEndQu
     EXPECT_EQ(test::entriesOf(diskRoot.path()), std::vector<std::string>{});
 }
 
-TEST_F(AppStateTransfers, CancellingAFinishedRowMarksItAndAnUnknownIdChangesNothing)
+TEST_F(AppStateTransfers, CancellingAFinishedRowOrAnUnknownIdChangesNothing)
 {
-    state->transferItem(putDemo("/done.txt", "d"), PaneSide::left, PaneSide::right);
-    const auto id = newest().id;
-    ASSERT_TRUE(waitForCopyShown(id, PaneSide::right, "done.txt"));
-    state->cancelTransfer(id);
-    EXPECT_EQ(rowOf(id)->status, TransferStatus::cancelled);
-    EXPECT_EQ(rowOf(id)->transferredBytes, 1);
+    const auto [completed, failed] = finishedRows();
 
     QSignalSpy changes(state.get(), &AppState::transfersChanged);
+    state->cancelTransfer(completed);
+    state->cancelTransfer(failed);
     state->cancelTransfer(Uuid::generate());
     EXPECT_EQ(changes.count(), 0);
-    EXPECT_EQ(rowOf(id)->status, TransferStatus::cancelled);
+    EXPECT_EQ(rowOf(completed)->status, TransferStatus::completed);
+    EXPECT_EQ(rowOf(completed)->transferredBytes, 1);
+    EXPECT_EQ(rowOf(failed)->status, TransferStatus::failed);
+    EXPECT_EQ(rowOf(failed)->errorMessage, "Object not found: /gone.txt");
 }
 
 TEST_F(AppStateTransfers, ClearingKeepsFailedAndRunningRowsInTheirOrder)
 {
-    state->transferItem(putDemo("/done.txt", "d"), PaneSide::left, PaneSide::right);
-    const auto completed = newest().id;
-    ASSERT_TRUE(waitForCopyShown(completed, PaneSide::right, "done.txt"));
-
-    const StorageItem missing(std::nullopt, "gone.txt", "/gone.txt", false, false, 3, std::nullopt, std::nullopt,
-                              std::nullopt);
-    state->transferItem(missing, PaneSide::left, PaneSide::right);
-    const auto failed = newest().id;
-    ASSERT_TRUE(waitForStatus(failed, TransferStatus::failed));
+    const auto [completed, failed] = finishedRows();
 
     gateOf(demo).hold(Operation::download);
     state->transferItem(putDemo("/cancel.txt", "c"), PaneSide::left, PaneSide::right);
@@ -301,20 +308,37 @@ TEST_F(AppStateTransfers, AFailureShowsTheErrorsOwnTextAndReloadsNothing)
     EXPECT_EQ(reloads.count(), 0);
 }
 
-TEST_F(AppStateTransfers, ManyTransfersRunTogetherAndAListingNeverWaitsBehindThem)
+TEST_F(AppStateTransfers, AtMostTheSettingRunAtOnceTheRestWaitInOrderAndAListingNeverWaitsBehindThem)
 {
-    constexpr int count = 40; // more than the machine has cores
+    constexpr int count = 40;
+    const int running = state->transferConcurrency();
+    EXPECT_EQ(running, AppState::defaultTransferConcurrency);
     gateOf(demo).hold(Operation::download);
+    std::vector<Uuid> started;
     for (int i = 0; i < count; ++i) {
         state->transferItem(putDemo("/many/" + std::to_string(i) + ".txt", "m"), PaneSide::left, PaneSide::right);
+        started.push_back(newest().id);
+        EXPECT_EQ(newest().status, i < running ? TransferStatus::running : TransferStatus::queued) << i;
     }
-    ASSERT_TRUE(waitForCalls(gateOf(demo), Operation::download, count)); // all in flight at once
+    ASSERT_TRUE(waitForCalls(gateOf(demo), Operation::download, running));
+    QTest::qWait(50);
+    EXPECT_EQ(gateOf(demo).started(Operation::download), running);
 
     putLocal(diskRoot, "listed.txt", "l");
     QCoro::waitFor(state->refreshPane(PaneSide::right));
     EXPECT_TRUE(lists(state->rightPane(), "listed.txt"));
     EXPECT_EQ(state->rightPane().errorMessage(), std::nullopt);
 
+    // Each one that ends lets the oldest queued one start.
+    std::vector<Uuid> runningOrder;
+    QObject::connect(state.get(), &AppState::transfersChanged, state.get(), [&] {
+        for (const auto& id : started) {
+            if (rowOf(id)->status != TransferStatus::queued &&
+                std::find(runningOrder.begin(), runningOrder.end(), id) == runningOrder.end()) {
+                runningOrder.push_back(id);
+            }
+        }
+    });
     gateOf(demo).release();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -322,6 +346,8 @@ TEST_F(AppStateTransfers, ManyTransfersRunTogetherAndAListingNeverWaitsBehindThe
                                [](const TransferItem& row) { return row.status == TransferStatus::completed; });
         },
         20000));
+    EXPECT_EQ(std::vector<Uuid>(runningOrder.begin() + running, runningOrder.end()),
+              std::vector<Uuid>(started.begin() + running, started.end()));
     EXPECT_EQ(entriesOf(diskRoot.path()).size(), static_cast<std::size_t>(count + 1));
 }
 
