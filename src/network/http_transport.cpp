@@ -210,32 +210,25 @@ void check(CURLcode code, const char* errorBuffer)
     }
 }
 
-} // namespace
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
-HttpResponse HttpTransport::perform(const HttpRequest& request, std::stop_token stop)
+HeaderList headerListFor(const HttpRequest& request)
 {
-    initialiseCurlOnce();
-    throwIfStopped(stop);
-
-    const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!easy || !multi) {
-        throw TransportError("Could not create an HTTP request.");
-    }
-
-    Exchange exchange;
-    exchange.request = &request;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-
     curl_slist* rawHeaders = nullptr;
     for (const auto& [name, value] : request.headers) {
         rawHeaders = curl_slist_append(rawHeaders, (name + ": " + value).c_str());
     }
     // No "Expect: 100-continue" round trip before a body.
     rawHeaders = curl_slist_append(rawHeaders, "Expect:");
-    const std::unique_ptr<curl_slist, ListDeleter> headerList(rawHeaders);
+    return HeaderList(rawHeaders);
+}
 
-    CURL* handle = easy.get();
+// Whom the handle may talk to and how: http and https only, verified TLS,
+// no redirects followed, the path as given.
+void setConnectionOptions(CURL* handle, const HttpRequest& request, char* errorBuffer, curl_slist* headers)
+{
     const auto idleSeconds = std::max<long>(1, static_cast<long>((request.idleTimeout.count() + 999) / 1000));
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
@@ -246,12 +239,21 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, std::stop_token 
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, idleSeconds);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+}
+
+// The response's headers and body go into the exchange.
+void setResponseCallbacks(CURL* handle, Exchange& exchange)
+{
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &exchange);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, readHeader);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &exchange);
+}
 
+// The method, and the request's body read from the exchange when it sends one.
+void setMethodAndBody(CURL* handle, const HttpRequest& request, Exchange& exchange)
+{
     const bool sendsBody = request.method == "PUT" || !request.body.empty();
     if (sendsBody) {
         curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
@@ -264,56 +266,102 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, std::stop_token 
     } else if (request.method != "GET" || sendsBody) {
         curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
+}
 
-    curl_multi_add_handle(multi.get(), handle);
+// A request that completes once sent has done its work when the whole of it
+// has gone out: a stop after that no longer abandons it.
+bool pastCommitPoint(CURL* handle, const HttpRequest& request)
+{
+    return request.completesOnceSent && wholeRequestSent(handle, request);
+}
+
+// The easy handle runs inside the multi handle for this object's lifetime.
+class AttachedHandle {
+public:
+    AttachedHandle(CURLM* multi, CURL* handle) : m_multi(multi), m_handle(handle)
+    {
+        curl_multi_add_handle(m_multi, m_handle);
+    }
+    ~AttachedHandle() { curl_multi_remove_handle(m_multi, m_handle); }
+    AttachedHandle(const AttachedHandle&) = delete;
+    AttachedHandle& operator=(const AttachedHandle&) = delete;
+
+private:
+    CURLM* m_multi;
+    CURL* m_handle;
+};
+
+// The idle time-out is timed here rather than with libcurl's low-speed
+// check, which averages over several seconds: a request whose body went
+// out at once would wait that much longer than asked for an answer.
+class IdleClock {
+public:
+    // What is left of the idle time-out, counted from the last byte moved.
+    std::chrono::steady_clock::duration timeLeft(CURL* handle, std::chrono::milliseconds idleTimeout)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (const auto moved = bytesMoved(handle); moved != m_lastMoved) {
+            m_lastMoved = moved;
+            m_lastActivity = now;
+        }
+        return idleTimeout - (now - m_lastActivity);
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_lastActivity = std::chrono::steady_clock::now();
+    curl_off_t m_lastMoved = -1;
+};
+
+// The result libcurl gave the finished transfer.
+CURLcode finishedResult(CURLM* multi, CURL* handle)
+{
+    CURLcode result = CURLE_OK;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == handle) {
+            result = message->data.result;
+        }
+    }
+    return result;
+}
+
+// Drives the transfer until it ends, a stop abandons it or it stays idle for
+// longer than its time-out; returns libcurl's result for it.
+CURLcode runTransfer(CURLM* multi, CURL* handle, const HttpRequest& request, const std::stop_token& stop)
+{
+    const AttachedHandle attached(multi, handle);
     // A stop request wakes the poll below at once instead of waiting for the
     // next progress tick.
-    std::stop_callback wake(stop, [&multi] { curl_multi_wakeup(multi.get()); });
+    std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
 
-    // The idle time-out is timed here rather than with libcurl's low-speed
-    // check, which averages over several seconds: a request whose body went
-    // out at once would wait that much longer than asked for an answer.
-    auto lastActivity = std::chrono::steady_clock::now();
-    curl_off_t lastMoved = -1;
+    IdleClock idle;
     int running = 1;
-    CURLcode result = CURLE_OK;
     while (running > 0) {
-        const CURLMcode performed = curl_multi_perform(multi.get(), &running);
+        const CURLMcode performed = curl_multi_perform(multi, &running);
         if (performed != CURLM_OK) {
-            curl_multi_remove_handle(multi.get(), handle);
             throw TransportError(curl_multi_strerror(performed));
         }
-        if (stop.stop_requested() && !(request.completesOnceSent && wholeRequestSent(handle, request))) {
-            curl_multi_remove_handle(multi.get(), handle);
+        if (stop.stop_requested() && !pastCommitPoint(handle, request)) {
             throw OperationCancelled();
         }
         if (running == 0) {
             break;
         }
-        const auto now = std::chrono::steady_clock::now();
-        if (const auto moved = bytesMoved(handle); moved != lastMoved) {
-            lastMoved = moved;
-            lastActivity = now;
-        }
-        const auto idleLeft = request.idleTimeout - (now - lastActivity);
+        const auto idleLeft = idle.timeLeft(handle, request.idleTimeout);
         if (idleLeft <= std::chrono::steady_clock::duration::zero()) {
-            curl_multi_remove_handle(multi.get(), handle);
             throw TransportError("Operation timed out: nothing was sent or received for " +
                                  std::to_string(request.idleTimeout.count()) + " ms");
         }
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(idleLeft).count();
-        curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(std::clamp<long long>(wait, 1, 1000)), nullptr);
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::clamp<long long>(wait, 1, 1000)), nullptr);
     }
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-        if (message->msg == CURLMSG_DONE && message->easy_handle == handle) {
-            result = message->data.result;
-        }
-    }
-    curl_multi_remove_handle(multi.get(), handle);
-    if (!request.completesOnceSent || !wholeRequestSent(handle, request)) {
-        throwIfStopped(stop);
-    }
+    return finishedResult(multi, handle);
+}
+
+// What the callbacks kept says more than libcurl's own error, which is then
+// only the abort they asked for.
+void throwIfFailed(const Exchange& exchange, CURLcode result, const char* errorBuffer)
+{
     if (exchange.refusal) {
         throw *exchange.refusal;
     }
@@ -321,10 +369,44 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, std::stop_token 
         std::rethrow_exception(exchange.chunkError);
     }
     check(result, errorBuffer);
+}
 
+long responseCode(CURL* handle)
+{
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    exchange.response.statusCode = status;
+    return status;
+}
+
+} // namespace
+
+HttpResponse HttpTransport::perform(const HttpRequest& request, std::stop_token stop)
+{
+    initialiseCurlOnce();
+    throwIfStopped(stop);
+
+    const EasyHandle easy(curl_easy_init());
+    const MultiHandle multi(curl_multi_init());
+    if (!easy || !multi) {
+        throw TransportError("Could not create an HTTP request.");
+    }
+
+    Exchange exchange;
+    exchange.request = &request;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const HeaderList headers = headerListFor(request);
+
+    CURL* handle = easy.get();
+    setConnectionOptions(handle, request, errorBuffer, headers.get());
+    setResponseCallbacks(handle, exchange);
+    setMethodAndBody(handle, request, exchange);
+
+    const CURLcode result = runTransfer(multi.get(), handle, request, stop);
+    if (!pastCommitPoint(handle, request)) {
+        throwIfStopped(stop);
+    }
+    throwIfFailed(exchange, result, errorBuffer);
+    exchange.response.statusCode = responseCode(handle);
     return std::move(exchange.response);
 }
 

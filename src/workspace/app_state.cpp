@@ -81,6 +81,47 @@ struct Listing {
     PreparedListing prepared;
 };
 
+// One listing of a pane's folder, run on a listing worker: the cached client
+// (or a new one) lists the folder, and the rows come ordered under the filter
+// and sort the pane had when the load began.
+struct FolderListing {
+    AppState::ClientFactory factory;
+    const KeychainService* keychain = nullptr;
+    ConnectionBookmark bookmark;
+    std::string path;
+    std::string filterText;
+    std::vector<SortComparator> sortOrder;
+    std::shared_ptr<const StorageClient> cached;
+    std::stop_token token;
+
+    Listing operator()() const
+    {
+        throwIfStopped(token);
+        auto client = cached ? cached : factory(bookmark, *keychain);
+        auto items = client->listDirectory(path, token);
+        throwIfStopped(token);
+        auto prepared = PreparedListing::prepare(std::move(items), filterText, sortOrder);
+        throwIfStopped(token);
+        return Listing{std::move(client), std::move(prepared)};
+    }
+};
+
+// A pane without a bookmark shows no rows and waits for nothing.
+void showNoBookmark(PaneState& paneState)
+{
+    paneState.setItems({});
+    paneState.setIsLoading(false);
+    paneState.setHasLoadedOnce(true);
+}
+
+// The end of a load that was still current, with its error or none.
+void endPaneLoad(PaneState& paneState, std::optional<std::string> errorMessage)
+{
+    paneState.setErrorMessage(std::move(errorMessage));
+    paneState.setHasLoadedOnce(true);
+    paneState.setIsLoading(false);
+}
+
 } // namespace
 
 AppState::AppState(const KeychainService& keychain, QSettings& defaults, ClientFactory clientFactory, QObject* parent)
@@ -317,34 +358,61 @@ QCoro::Task<> AppState::bootstrapInitialLoad()
     co_await right;
 }
 
-QCoro::Task<> AppState::refreshPane(PaneSide side)
+std::uint64_t AppState::supersedePaneLoad(PaneSide side)
 {
-    PaneState& paneState = pane(side);
     if (const auto previous = m_paneLoadTasks.find(side); previous != m_paneLoadTasks.end()) {
         previous->second.request_stop();
     }
-    const std::uint64_t generation = ++m_paneLoadGenerations[side];
+    return ++m_paneLoadGenerations[side];
+}
+
+void AppState::keepListingClient(const ConnectionBookmark& bookmark, std::uint64_t cacheEpoch,
+                                 const std::shared_ptr<const StorageClient>& client)
+{
+    if (m_clientCacheEpochs[bookmark.id] == cacheEpoch) {
+        m_clientCache[bookmark.id] = CachedClient{bookmark, client};
+    }
+}
+
+void AppState::showListing(PaneState& paneState, PreparedListing listing)
+{
+    auto replaced = paneState.setListing(std::move(listing));
+    // Freeing the folder left behind is the worker's job, not the GUI thread's.
+    m_listingPool.start([dropped = std::make_shared<PreparedListing>(std::move(replaced))] {});
+    endPaneLoad(paneState, std::nullopt);
+}
+
+QCoro::Task<> AppState::refreshPane(PaneSide side)
+{
+    PaneState& paneState = pane(side);
+    const std::uint64_t generation = supersedePaneLoad(side);
 
     const auto selected = bookmark(paneState.selectedBookmarkID());
     if (!selected) {
-        paneState.setItems({});
-        paneState.setIsLoading(false);
-        paneState.setHasLoadedOnce(true);
+        showNoBookmark(paneState);
         co_return;
     }
     const ConnectionBookmark requested = *selected;
-    const std::string path = paneState.currentPath();
+    std::stop_source stop;
     // The worker orders the rows under the filter and sort of this moment;
-    // the pane orders them again only if either changes meanwhile.
-    std::string filterText = paneState.filterText();
-    std::vector<SortComparator> sortOrder = paneState.sortOrder();
-    const auto cached = cachedStorageClient(requested);
+    // the pane orders them again only if either changes meanwhile. A named
+    // callable, not a temporary inside the co_await: g++ 12 destroys such
+    // temporaries twice.
+    FolderListing listDirectory{
+        .factory = m_clientFactory,
+        .keychain = &m_keychain,
+        .bookmark = requested,
+        .path = paneState.currentPath(),
+        .filterText = paneState.filterText(),
+        .sortOrder = paneState.sortOrder(),
+        .cached = cachedStorageClient(requested),
+        .token = stop.get_token(),
+    };
     const auto cacheEpoch = m_clientCacheEpochs[requested.id];
     paneState.setIsLoading(true);
     paneState.setErrorMessage(std::nullopt);
 
     // Registered before the first suspension, so a newer refresh always finds it.
-    std::stop_source stop;
     m_paneLoadTasks[side] = stop;
 
     QPointer<AppState> self(this);
@@ -352,43 +420,20 @@ QCoro::Task<> AppState::refreshPane(PaneSide side)
         return self && !stop.stop_requested() && self->m_paneLoadGenerations[side] == generation;
     };
 
-    // A named callable, not a temporary inside the co_await: g++ 12 destroys
-    // such temporaries twice.
-    auto listDirectory = [factory = m_clientFactory, keychain = &m_keychain, requested, path, cached,
-                          filterText = std::move(filterText), sortOrder = std::move(sortOrder),
-                          token = stop.get_token()]() -> Listing {
-        throwIfStopped(token);
-        auto client = cached ? cached : factory(requested, *keychain);
-        auto items = client->listDirectory(path, token);
-        throwIfStopped(token);
-        auto prepared = PreparedListing::prepare(std::move(items), filterText, sortOrder);
-        throwIfStopped(token);
-        return Listing{std::move(client), std::move(prepared)};
-    };
-
     try {
         auto listing = co_await runInBackground(m_listingPool, std::move(listDirectory));
         if (!isCurrent()) {
             co_return;
         }
-        if (m_clientCacheEpochs[requested.id] == cacheEpoch) {
-            m_clientCache[requested.id] = CachedClient{requested, listing.client};
-        }
-        auto replaced = paneState.setListing(std::move(listing.prepared));
-        // Freeing the folder left behind is the worker's job, not the GUI thread's.
-        m_listingPool.start([dropped = std::make_shared<PreparedListing>(std::move(replaced))] {});
-        paneState.setErrorMessage(std::nullopt);
-        paneState.setHasLoadedOnce(true);
-        paneState.setIsLoading(false);
+        keepListingClient(requested, cacheEpoch, listing.client);
+        showListing(paneState, std::move(listing.prepared));
     } catch (const OperationCancelled&) {
         // A superseded load ends without a trace.
     } catch (const std::exception& error) {
         if (!isCurrent()) {
             co_return;
         }
-        paneState.setErrorMessage(errorDescription(error));
-        paneState.setHasLoadedOnce(true);
-        paneState.setIsLoading(false);
+        endPaneLoad(paneState, errorDescription(error));
     }
 }
 

@@ -231,6 +231,14 @@ private:
     std::shared_ptr<const StorageClient> cachedStorageClient(const ConnectionBookmark& bookmark) const;
     void dropCachedClient(const Uuid& bookmarkID);
     std::shared_ptr<const StorageClient> makeClient(const ConnectionBookmark& bookmark) const;
+    // The steps of refreshPane. A new load stops the pane's running one and
+    // gets the next generation.
+    std::uint64_t supersedePaneLoad(PaneSide side);
+    // Caches a listing's client unless the bookmark's client was dropped
+    // since the listing began.
+    void keepListingClient(const ConnectionBookmark& bookmark, std::uint64_t cacheEpoch,
+                           const std::shared_ptr<const StorageClient>& client);
+    void showListing(PaneState& paneState, PreparedListing listing);
 
     const KeychainService& m_keychain;
     QSettings& m_defaults;
