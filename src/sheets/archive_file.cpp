@@ -10,15 +10,19 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "storage/file_operation_error.hpp"
+
 namespace quillmark {
 
 namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void fail(const char* what, const fs::path& file, int error)
+using Operation = FileOperationError::Operation;
+
+[[noreturn]] void fail(Operation operation, const fs::path& file, int error)
 {
-    throw fs::filesystem_error(what, file, std::error_code(error != 0 ? error : EIO, std::generic_category()));
+    throw FileOperationError(operation, file, std::error_code(error != 0 ? error : EIO, std::generic_category()));
 }
 
 class FileDescriptor {
@@ -53,7 +57,7 @@ bool prepareOwnerOnlyTarget(const fs::path& file)
         return true;
     }
     if (errno != EEXIST) {
-        fail("cannot write the archive", file, errno);
+        fail(Operation::write, file, errno);
     }
     struct stat status {};
     if (::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 0077) != 0) {
@@ -69,14 +73,14 @@ ByteBuffer ArchiveFile::read(const fs::path& file)
 {
     const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
-        fail("cannot read the archive", file, errno);
+        fail(Operation::read, file, errno);
     }
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0) {
-        fail("cannot read the archive", file, errno);
+        fail(Operation::read, file, errno);
     }
     if (S_ISDIR(status.st_mode)) {
-        fail("cannot read the archive", file, EISDIR);
+        fail(Operation::read, file, EISDIR);
     }
     ByteBuffer bytes;
     std::uint8_t chunk[64 * 1024];
@@ -86,7 +90,7 @@ ByteBuffer ArchiveFile::read(const fs::path& file)
             if (errno == EINTR) {
                 continue;
             }
-            fail("cannot read the archive", file, errno);
+            fail(Operation::read, file, errno);
         }
         if (count == 0) {
             return bytes;
@@ -102,19 +106,19 @@ void ArchiveFile::writeOwnerOnly(const fs::path& file, const ByteBuffer& bytes)
         QSaveFile out(QFile::decodeName(QByteArray(file.c_str())));
         errno = 0;
         if (!out.open(QIODevice::WriteOnly)) {
-            fail("cannot write the archive", file, errno);
+            fail(Operation::write, file, errno);
         }
         if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            fail("cannot write the archive", file, errno);
+            fail(Operation::write, file, errno);
         }
         const auto size = static_cast<qint64>(bytes.size());
         errno = 0;
         if (out.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-            fail("cannot write the archive", file, errno);
+            fail(Operation::write, file, errno);
         }
         errno = 0;
         if (!out.commit()) {
-            fail("cannot write the archive", file, errno);
+            fail(Operation::write, file, errno);
         }
     } catch (...) {
         if (madePlaceholder) {

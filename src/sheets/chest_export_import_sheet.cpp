@@ -175,7 +175,7 @@ QCoro::Task<> ChestExportImportSheet::exportChest()
     setMessages(std::nullopt, std::nullopt);
     QPointer<ChestExportImportSheet> self(this);
     FileDialogs::SaveRequest request;
-    request.prompt = QStringLiteral("Export Chest");
+    request.prompt = uiText("Export Chest");
     request.proposedName = QStringLiteral("team-bookmarks.quillmark");
     const auto chosen = co_await m_environment.fileDialogs.save(this, std::move(request));
     if (!self || !chosen) {
@@ -186,8 +186,7 @@ QCoro::Task<> ChestExportImportSheet::exportChest()
         const auto archive = appState.exportEncryptedChest(passphrase().toStdString());
         ArchiveFile::writeOwnerOnly(*chosen, archive);
         const auto count = QString::number(appState.bookmarks().size());
-        setMessages(QStringLiteral("Exported %1 encrypted bookmark(s) to %2.").arg(count, fileNameOf(*chosen)),
-                    std::nullopt);
+        setMessages(uiText("Exported %1 encrypted bookmark(s) to %2.").arg(count, fileNameOf(*chosen)), std::nullopt);
     } catch (const std::exception& error) {
         setMessages(std::nullopt, QString::fromStdString(errorDescription(error)));
     }
@@ -198,7 +197,7 @@ QCoro::Task<> ChestExportImportSheet::importChest()
     setMessages(std::nullopt, std::nullopt);
     QPointer<ChestExportImportSheet> self(this);
     FileDialogs::OpenRequest request;
-    request.prompt = QStringLiteral("Import Chest");
+    request.prompt = uiText("Import Chest");
     request.choosesFolders = false;
     request.allowsMultipleSelection = false;
     const auto chosen = co_await m_environment.fileDialogs.open(this, std::move(request));
@@ -209,7 +208,7 @@ QCoro::Task<> ChestExportImportSheet::importChest()
     try {
         const auto archive = ArchiveFile::read(file);
         const int imported = m_environment.appState.importEncryptedChest(archive, passphrase().toStdString());
-        setMessages(QStringLiteral("Imported %1 bookmark(s) & keyring secrets from %2.")
+        setMessages(uiText("Imported %1 bookmark(s) & keyring secrets from %2.")
                         .arg(QString::number(imported), fileNameOf(file)),
                     std::nullopt);
     } catch (const std::exception& error) {
@@ -229,7 +228,7 @@ QCoro::Task<> ChestExportImportSheet::runPreset(BatchTransferPreset preset)
     try {
         const auto copied = co_await appState.executeBatchPreset(preset);
         // One pass over the pattern: a "%2" in the name stays as it is.
-        status = QStringLiteral("Batch preset '%1' transferred %2 file(s).")
+        status = uiText("Batch preset '%1' transferred %2 file(s).")
                      .arg(QString::fromStdString(preset.name), QString::number(copied));
     } catch (const OperationCancelled&) {
         // The workspace stopped the run (it is closing): nothing to report.

@@ -152,10 +152,10 @@ QWidget* FolderSyncSheet::buildSummaryArea()
 
     auto* pillRow = new QHBoxLayout();
     pillRow->setSpacing(16);
-    m_uploadPill = new StatPill(QStringLiteral("Upload New"), UiColors::green(), m_summaryArea);
-    m_updatePill = new StatPill(QStringLiteral("Update"), UiColors::blue(), m_summaryArea);
-    m_deletePill = new StatPill(QStringLiteral("Delete Extra"), UiColors::red(), m_summaryArea);
-    m_identicalPill = new StatPill(QStringLiteral("Identical"), palette().color(QPalette::WindowText), m_summaryArea);
+    m_uploadPill = new StatPill(uiText("Upload New"), UiColors::green(), m_summaryArea);
+    m_updatePill = new StatPill(uiText("Update"), UiColors::blue(), m_summaryArea);
+    m_deletePill = new StatPill(uiText("Delete Extra"), UiColors::red(), m_summaryArea);
+    m_identicalPill = new StatPill(uiText("Identical"), palette().color(QPalette::WindowText), m_summaryArea);
     for (auto* pill : pills()) {
         pillRow->addWidget(pill);
     }
@@ -276,7 +276,7 @@ QCoro::Task<> FolderSyncSheet::execute()
         if (!self) {
             co_return;
         }
-        m_statusMessage = QStringLiteral("Sync complete: %1 operation(s) applied.").arg(applied);
+        m_statusMessage = uiText("Sync complete: %1 operation(s) applied.").arg(applied);
         ran = true;
     } catch (const OperationCancelled&) {
     } catch (const std::exception& error) {
@@ -340,7 +340,7 @@ void FolderSyncSheet::updateRoutes()
     const auto& appState = m_environment.appState;
     auto routeOf = [&appState](const PaneState& pane) {
         const auto bookmark = appState.bookmark(pane.selectedBookmarkID());
-        const auto name = bookmark ? QString::fromStdString(bookmark->name) : QStringLiteral("None");
+        const auto name = bookmark ? QString::fromStdString(bookmark->name) : uiText("None");
         return name + QStringLiteral(" : ") + QString::fromStdString(pane.currentPath());
     };
     m_sourceRoute->setFullText(routeOf(appState.leftPane()));

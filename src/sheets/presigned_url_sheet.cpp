@@ -86,7 +86,7 @@ QWidget* PresignedURLSheet::buildExpiryPicker()
     m_expiryGroup = new QButtonGroup(picker);
     m_expiryGroup->setExclusive(true);
     for (const auto& option : expiryOptions) {
-        auto* segment = new QPushButton(QString::fromUtf8(option.label), picker);
+        auto* segment = new QPushButton(uiText(option.label), picker);
         segment->setCheckable(true);
         segment->setAutoDefault(false);
         segment->setChecked(option.seconds == m_expirySeconds);

@@ -14,6 +14,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "storage/file_operation_error.hpp"
 #include "storage/natural_order.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "storage/storage_client_error.hpp"
@@ -56,9 +57,11 @@ struct DirectoryCloser {
 };
 using DirectoryHandle = std::unique_ptr<DIR, DirectoryCloser>;
 
-[[noreturn]] void throwSystemError(const char* what, const fs::path& path, int error)
+using Operation = FileOperationError::Operation;
+
+[[noreturn]] void throwSystemError(Operation operation, const fs::path& path, int error)
 {
-    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+    throw FileOperationError(operation, path, std::error_code(error, std::generic_category()));
 }
 
 std::string joined(const std::vector<std::string>& components, std::size_t count)
@@ -80,7 +83,7 @@ FileDescriptor openFolder(const fs::path& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        throwSystemError("cannot open folder", path, errno);
+        throwSystemError(Operation::open, path, errno);
     }
     return FileDescriptor(fd);
 }
@@ -107,7 +110,7 @@ FileDescriptor openBeneath(const FileDescriptor& root, const std::string& relati
             throw StorageClientError::unsupportedOperation("The path " + shown.string() +
                                                            " leads out of the local folder through a symbolic link.");
         }
-        throwSystemError("cannot open folder", shown, errno);
+        throwSystemError(Operation::open, shown, errno);
     }
 }
 
@@ -118,14 +121,14 @@ FileDescriptor openFolderBeneath(const FileDescriptor& root, const fs::path& roo
 {
     FileDescriptor folder(::dup(root.get()));
     if (folder.get() < 0) {
-        throwSystemError("cannot open folder", rootPath, errno);
+        throwSystemError(Operation::open, rootPath, errno);
     }
     for (std::size_t i = 0; i < count; ++i) {
         const auto shown = rootPath / joined(components, i + 1);
         // mkdirat never follows a link in its last component; openBeneath
         // then checks where an existing entry of that name leads.
         if (create && ::mkdirat(folder.get(), components[i].c_str(), 0777) != 0 && errno != EEXIST) {
-            throwSystemError("cannot create folder", shown, errno);
+            throwSystemError(Operation::create, shown, errno);
         }
         folder = openBeneath(root, joined(components, i + 1), O_RDONLY | O_DIRECTORY, shown);
     }
@@ -143,7 +146,7 @@ void writeAll(int fd, const ByteBuffer& data, const fs::path& shown, const std::
             if (errno == EINTR) {
                 continue;
             }
-            throwSystemError("cannot write file", shown, errno);
+            throwSystemError(Operation::write, shown, errno);
         }
         // Starts writing the piece to disk now rather than all of it at the
         // final fsync, so the disk works while the rest is still copied.
@@ -165,14 +168,14 @@ std::string temporaryName()
 }
 
 // A directory stream over fd, which it then owns.
-DirectoryHandle directoryStream(FileDescriptor fd, const char* what, const fs::path& shown)
+DirectoryHandle directoryStream(FileDescriptor fd, Operation operation, const fs::path& shown)
 {
     if (fd.get() < 0) {
-        throwSystemError(what, shown, errno);
+        throwSystemError(operation, shown, errno);
     }
     DirectoryHandle directory(::fdopendir(fd.get()));
     if (directory == nullptr) {
-        throwSystemError(what, shown, errno);
+        throwSystemError(operation, shown, errno);
     }
     fd.release();
     return directory;
@@ -186,7 +189,7 @@ std::vector<std::string> entryNames(DIR* directory, const fs::path& shown)
         const dirent* entry = ::readdir(directory);
         if (entry == nullptr) {
             if (errno != 0) {
-                throwSystemError("cannot read folder", shown, errno);
+                throwSystemError(Operation::read, shown, errno);
             }
             return names;
         }
@@ -203,18 +206,18 @@ void removeEntry(int parent, const std::string& name, const fs::path& shown)
 {
     struct stat status {};
     if (::fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        throwSystemError("cannot remove", shown, errno);
+        throwSystemError(Operation::remove, shown, errno);
     }
     if (S_ISDIR(status.st_mode)) {
         const auto directory = directoryStream(
             FileDescriptor(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
-            "cannot remove", shown);
+            Operation::remove, shown);
         for (const auto& child : entryNames(directory.get(), shown)) {
             removeEntry(::dirfd(directory.get()), child, shown / child);
         }
     }
     if (::unlinkat(parent, name.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0) {
-        throwSystemError("cannot remove", shown, errno);
+        throwSystemError(Operation::remove, shown, errno);
     }
 }
 
@@ -280,7 +283,7 @@ std::vector<StorageItem> LocalFileProvider::listDirectory(const std::string& pat
     throwIfStopped(stop);
 
     const auto folder = openFolder(url);
-    const auto directory = directoryStream(FileDescriptor(::dup(folder.get())), "cannot list folder", url);
+    const auto directory = directoryStream(FileDescriptor(::dup(folder.get())), Operation::read, url);
     const auto names = entryNames(directory.get(), url);
     throwIfStopped(stop);
 
@@ -312,14 +315,14 @@ ByteBuffer LocalFileProvider::downloadWithin(const std::string& path, const Memo
     throwIfStopped(stop);
     const FileDescriptor file(::open(url.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
-        throwSystemError("cannot read file", url, errno);
+        throwSystemError(Operation::read, url, errno);
     }
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) {
-        throwSystemError("cannot read file", url, errno);
+        throwSystemError(Operation::read, url, errno);
     }
     if (S_ISDIR(status.st_mode)) {
-        throwSystemError("cannot read file", url, EISDIR);
+        throwSystemError(Operation::read, url, EISDIR);
     }
     bound.check(status.st_size);
     ByteBuffer data;
@@ -334,7 +337,7 @@ ByteBuffer LocalFileProvider::downloadWithin(const std::string& path, const Memo
             if (errno == EINTR) {
                 continue;
             }
-            throwSystemError("cannot read file", url, errno);
+            throwSystemError(Operation::read, url, errno);
         }
         if (result == 0) {
             return data;
@@ -351,7 +354,7 @@ void LocalFileProvider::upload(const ByteBuffer& data, const std::string& path, 
     const auto components = componentsOf(path);
     const auto url = resolveURL(components);
     if (components.empty()) {
-        throwSystemError("cannot write file", url, EISDIR);
+        throwSystemError(Operation::write, url, EISDIR);
     }
     throwIfStopped(stop);
     fs::create_directories(m_rootURL);
@@ -368,20 +371,20 @@ void LocalFileProvider::upload(const ByteBuffer& data, const std::string& path, 
         file = FileDescriptor(
             ::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (file.get() < 0 && errno != EEXIST) {
-            throwSystemError("cannot write file", url, errno);
+            throwSystemError(Operation::write, url, errno);
         }
     }
     try {
         writeAll(file.get(), data, url, stop);
         if (::fsync(file.get()) != 0) {
-            throwSystemError("cannot write file", url, errno);
+            throwSystemError(Operation::write, url, errno);
         }
         if (::close(file.release()) != 0) {
-            throwSystemError("cannot write file", url, errno);
+            throwSystemError(Operation::write, url, errno);
         }
         throwIfStopped(stop);
         if (::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0) {
-            throwSystemError("cannot write file", url, errno);
+            throwSystemError(Operation::write, url, errno);
         }
     } catch (...) {
         ::unlinkat(folder.get(), temporary.c_str(), 0);

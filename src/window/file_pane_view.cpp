@@ -207,7 +207,7 @@ QWidget* FilePaneView::buildHeader()
     for (auto* button : {m_uploadButton, m_newFolderButton, m_refreshButton}) {
         layout->addWidget(button);
     }
-    connect(m_uploadButton, &QToolButton::clicked, this, &FilePaneView::uploadFromMacPanel);
+    connect(m_uploadButton, &QToolButton::clicked, this, &FilePaneView::uploadFromPanel);
     connect(m_newFolderButton, &QToolButton::clicked, this, &FilePaneView::showNewFolderAlert);
     connect(m_refreshButton, &QToolButton::clicked, this, [this] { m_appState.refreshPane(m_side); });
     return header;
@@ -406,7 +406,7 @@ void FilePaneView::runRowAction(RowActionsDelegate::Action action, const Storage
         }
         break;
     case RowActionsDelegate::Action::download:
-        downloadToMacPanel(item);
+        downloadToPanel(item);
         break;
     case RowActionsDelegate::Action::trash:
         m_appState.deleteItem(item, m_side);
@@ -425,12 +425,12 @@ bool FilePaneView::showingNewFolderAlert() const
     return m_newFolderDialog->isVisible();
 }
 
-void FilePaneView::uploadFromMacPanel()
+void FilePaneView::uploadFromPanel()
 {
     runUploadPanel();
 }
 
-void FilePaneView::downloadToMacPanel(const StorageItem& item)
+void FilePaneView::downloadToPanel(const StorageItem& item)
 {
     runDownloadPanel(item);
 }
@@ -439,7 +439,7 @@ QCoro::Task<> FilePaneView::runUploadPanel()
 {
     QPointer<FilePaneView> self(this);
     FileDialogs::OpenRequest request;
-    request.prompt = QStringLiteral("Upload");
+    request.prompt = uiText("Upload");
     request.choosesFolders = false;
     request.allowsMultipleSelection = true;
     auto& dialogs = m_environment.fileDialogs;
@@ -456,7 +456,7 @@ QCoro::Task<> FilePaneView::runDownloadPanel(StorageItem item)
 {
     QPointer<FilePaneView> self(this);
     FileDialogs::SaveRequest request;
-    request.prompt = QStringLiteral("Download");
+    request.prompt = uiText("Download");
     request.proposedName = qString(item.name());
     auto& dialogs = m_environment.fileDialogs;
     const auto chosen = co_await dialogs.save(this, std::move(request));

@@ -58,8 +58,8 @@ public:
     // pane, a folder opens.
     void activateItem(const StorageItem& item);
     void goUp();
-    void uploadFromMacPanel();
-    void downloadToMacPanel(const StorageItem& item);
+    void uploadFromPanel();
+    void downloadToPanel(const StorageItem& item);
     void showNewFolderAlert();
 
     // The parts, for the window and the tests.

@@ -12,6 +12,7 @@
 #include "sheets/stat_pill.hpp"
 #include "storage/byte_count_formatter.hpp"
 #include "support/qt/gated_workspace.hpp"
+#include "support/ui/marking_translator.hpp"
 #include "support/ui/screen_texts.hpp"
 #include "support/ui/screenshots.hpp"
 #include "support/ui/view_environment.hpp"
@@ -107,6 +108,13 @@ protected:
     test::ViewEnvironment views{*state, defaults.settings()};
     std::unique_ptr<FolderSyncSheet> sheet;
 };
+
+TEST_F(FolderSyncSheetTest, ThePillTitlesComeFromTheCatalogue)
+{
+    const test::MarkingTranslator marking;
+    openWithPlan();
+    EXPECT_EQ(pillTexts(), (QStringList{"⟦Upload New⟧ 1", "⟦Update⟧ 1", "⟦Delete Extra⟧ 0", "⟦Identical⟧ 1"}));
+}
 
 TEST_F(FolderSyncSheetTest, ComparesOnOpeningAndShowsTheRouteCountsTotalAndPlan)
 {

@@ -26,6 +26,7 @@
 #include "support/qt/s3_server_bookmark.hpp"
 #include "support/services.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/ui/marking_translator.hpp"
 #include "support/ui/screen_texts.hpp"
 #include "support/ui/screenshots.hpp"
 #include "support/ui/view_environment.hpp"
@@ -171,6 +172,15 @@ protected:
     std::unique_ptr<test::ViewEnvironment> views;
     std::unique_ptr<PresignedURLSheet> sheet;
 };
+
+TEST_F(PresignedURLSheetTest, TheLifetimesComeFromTheCatalogue)
+{
+    const test::MarkingTranslator marking;
+    open(report);
+    for (const auto& option : PresignedURLSheet::expiryOptions) {
+        EXPECT_EQ(sheet->expiryButton(option.seconds)->text(), test::MarkingTranslator::marked(option.label));
+    }
+}
 
 TEST_F(PresignedURLSheetTest, OpensWithAOneHourLinkInAReadOnlyBoxAndCopiesExactlyIt)
 {
