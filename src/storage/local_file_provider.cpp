@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
-#include <random>
 #include <system_error>
 #include <utility>
 
@@ -14,6 +13,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "storage/atomic_file_writer.hpp"
+#include "storage/file_descriptor.hpp"
 #include "storage/file_operation_error.hpp"
 #include "storage/natural_order.hpp"
 #include "storage/operation_cancelled.hpp"
@@ -27,30 +28,6 @@ namespace {
 
 constexpr std::size_t ioChunkSize = 1 << 20;
 constexpr std::size_t entriesPerCancellationCheck = 128;
-
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd = -1;
-};
 
 struct DirectoryCloser {
     void operator()(DIR* directory) const { ::closedir(directory); }
@@ -133,38 +110,6 @@ FileDescriptor openFolderBeneath(const FileDescriptor& root, const fs::path& roo
         folder = openBeneath(root, joined(components, i + 1), O_RDONLY | O_DIRECTORY, shown);
     }
     return folder;
-}
-
-void writeAll(int fd, const ByteBuffer& data, const fs::path& shown, const std::stop_token& stop)
-{
-    std::size_t written = 0;
-    while (written < data.size()) {
-        throwIfStopped(stop);
-        const auto chunk = std::min(ioChunkSize, data.size() - written);
-        const auto result = ::write(fd, data.data() + written, chunk);
-        if (result < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throwSystemError(Operation::write, shown, errno);
-        }
-        // Starts writing the piece to disk now rather than all of it at the
-        // final fsync, so the disk works while the rest is still copied.
-        ::sync_file_range(fd, static_cast<off_t>(written), result, SYNC_FILE_RANGE_WRITE);
-        written += static_cast<std::size_t>(result);
-    }
-}
-
-std::string temporaryName()
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    std::random_device random;
-    // A hidden name, so a listing never shows an upload in progress.
-    std::string name = ".quillmark-upload-";
-    for (int i = 0; i < 16; ++i) {
-        name += hex[random() & 0x0f];
-    }
-    return name;
 }
 
 // A directory stream over fd, which it then owns.
@@ -362,37 +307,7 @@ void LocalFileProvider::upload(const ByteBuffer& data, const std::string& path, 
     const auto folder = openFolderBeneath(root, m_rootURL, components, components.size() - 1, true);
     const auto& name = components.back();
 
-    // Written aside in the same folder and renamed over the target, so the
-    // old content stays whole until the new one is on disk.
-    std::string temporary;
-    FileDescriptor file;
-    while (file.get() < 0) {
-        temporary = temporaryName();
-        file = FileDescriptor(
-            ::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (file.get() < 0 && errno != EEXIST) {
-            throwSystemError(Operation::write, url, errno);
-        }
-    }
-    try {
-        writeAll(file.get(), data, url, stop);
-        if (::fsync(file.get()) != 0) {
-            throwSystemError(Operation::write, url, errno);
-        }
-        if (::close(file.release()) != 0) {
-            throwSystemError(Operation::write, url, errno);
-        }
-        throwIfStopped(stop);
-        if (::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0) {
-            throwSystemError(Operation::write, url, errno);
-        }
-    } catch (...) {
-        ::unlinkat(folder.get(), temporary.c_str(), 0);
-        throw;
-    }
-    // Makes the rename itself durable; the file is already in place, so a
-    // folder that cannot be synced is no failure of the upload.
-    ::fsync(folder.get());
+    AtomicFileWriter::write(folder.get(), name, url, data, AtomicFileWriter::Access::shared, stop);
 }
 
 void LocalFileProvider::createDirectory(const std::string& path, std::stop_token stop) const
