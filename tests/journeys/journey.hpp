@@ -18,6 +18,7 @@
 
 #include "storage/keychain_service.hpp"
 #include "storage/uuid.hpp"
+#include "support/qt/quiet_launch.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/services.hpp"
 #include "support/ui/scripted_file_dialogs.hpp"
@@ -46,7 +47,7 @@ protected:
         QM_REQUIRE_SERVICE("QM_S3_ENDPOINT");
         QM_REQUIRE_SERVICE("QM_WEBDAV_URL");
         QM_REQUIRE_SERVICE("DBUS_SESSION_BUS_ADDRESS");
-        quietSettings(defaults.settings());
+        test::quietLaunch(defaults.settings());
     }
 
     void TearDown() override
@@ -58,13 +59,6 @@ protected:
             } catch (const std::exception&) {
             }
         }
-    }
-
-    // Usage events off and the release check just run: nothing leaves the machine.
-    static void quietSettings(QSettings& settings)
-    {
-        settings.setValue(AnonymousTelemetry::telemetryEnabledKey, false);
-        settings.setValue(UpdateChecker::lastUpdateCheckKey, static_cast<double>(QDateTime::currentSecsSinceEpoch()));
     }
 
     // Starts the application and waits until both panes show their first listing.

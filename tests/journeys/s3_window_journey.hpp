@@ -177,7 +177,7 @@ protected:
     void restartWithEmptySettings()
     {
         app.reset();
-        quietSettings(secondMachine.settings());
+        test::quietLaunch(secondMachine.settings());
         app = std::make_unique<QuillmarkApp>(secondMachine.settings(), keychain, &dialogs);
         window().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));

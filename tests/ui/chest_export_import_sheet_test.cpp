@@ -29,6 +29,7 @@
 #include "storage/demo_sandbox_data.hpp"
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/local_file_provider.hpp"
+#include "support/qt/quiet_launch.hpp"
 #include "support/child_checks.hpp"
 #include "support/gated_client.hpp"
 #include "support/private_secret_service.hpp"
@@ -97,9 +98,7 @@ class Machine {
 public:
     Machine()
     {
-        defaults.settings().setValue(AnonymousTelemetry::telemetryEnabledKey, false);
-        defaults.settings().setValue(UpdateChecker::lastUpdateCheckKey,
-                                     static_cast<double>(QDateTime::currentSecsSinceEpoch()));
+        test::quietLaunch(defaults.settings());
         app = std::make_unique<QuillmarkApp>(
             defaults.settings(), keychain, &dialogs,
             [this](const ConnectionBookmark& bookmark, const KeychainService&) { return gateOf(bookmark); });

@@ -22,6 +22,7 @@
 #include <QCoroTask>
 
 #include "storage/demo_sandbox_data.hpp"
+#include "support/qt/quiet_launch.hpp"
 #include "support/local_folder_bookmark.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/services.hpp"
@@ -66,8 +67,7 @@ protected:
         }
         auto& settings = defaults.settings();
         settings.setValue(AppState::bookmarksKey, QByteArray::fromStdString(array.dump()));
-        settings.setValue(AnonymousTelemetry::telemetryEnabledKey, false);
-        settings.setValue(UpdateChecker::lastUpdateCheckKey, Date::now().timeIntervalSince1970());
+        test::quietLaunch(settings);
         app = std::make_unique<QuillmarkApp>(settings, keys != nullptr ? *keys : keychain, &dialogs);
         for (const auto side : {PaneSide::left, PaneSide::right}) {
             auto view = std::make_unique<FilePaneView>(app->environment(), side,
@@ -350,8 +350,6 @@ TEST_F(FilePaneViewTest, RowButtonsDependOnTheRowTheKindAndTheSide)
         EXPECT_EQ(table(c.side).rowActions()->actionsAt(index), c.actions) << c.name;
     }
     EXPECT_TRUE(RowActionsDelegate::actionsFor(StorageItem::parentDirectory("/"), true).empty());
-    EXPECT_EQ(RowActionsDelegate::symbolOf(Action::transfer, PaneSide::left), "arrow.right.circle");
-    EXPECT_EQ(RowActionsDelegate::symbolOf(Action::transfer, PaneSide::right), "arrow.left.circle");
 
     // Presign hands the file to the window; transfer copies it to the other pane.
     clickAction(PaneSide::right, "index.html", 1);

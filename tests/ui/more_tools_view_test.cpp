@@ -19,6 +19,7 @@
 #include "sheets/row_button_delegate.hpp"
 #include "sheets/tool_list_model.hpp"
 #include "sheets/tool_row_delegate.hpp"
+#include "support/qt/quiet_launch.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/ui/screen_texts.hpp"
 #include "support/ui/screenshots.hpp"
@@ -44,12 +45,7 @@ public:
 
 class MoreTools : public ::testing::Test {
 protected:
-    MoreTools()
-    {
-        defaults.settings().setValue(AnonymousTelemetry::telemetryEnabledKey, false);
-        defaults.settings().setValue(UpdateChecker::lastUpdateCheckKey,
-                                     static_cast<double>(QDateTime::currentSecsSinceEpoch()));
-    }
+    MoreTools() { test::quietLaunch(defaults.settings()); }
 
     // The view over the application's workspace, with links kept here.
     std::unique_ptr<MoreToolsView> makeView()

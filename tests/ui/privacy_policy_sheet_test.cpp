@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "support/qt/quiet_launch.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/ui/screen_texts.hpp"
 #include "support/ui/screenshots.hpp"
@@ -63,9 +64,7 @@ TEST(PrivacyPolicy, TheStatementScrollsBetweenAFixedTitleRowAndCloseButton)
 TEST(PrivacyPolicy, TheHelpMenuOpensItAndCloseOrEscapeCloseIt)
 {
     test::TemporarySettings defaults;
-    defaults.settings().setValue(AnonymousTelemetry::telemetryEnabledKey, false);
-    defaults.settings().setValue(UpdateChecker::lastUpdateCheckKey,
-                                 static_cast<double>(QDateTime::currentSecsSinceEpoch()));
+    test::quietLaunch(defaults.settings());
     test::UntouchableKeychain keychain;
     test::ScriptedFileDialogs dialogs;
     QuillmarkApp app(defaults.settings(), keychain, &dialogs);

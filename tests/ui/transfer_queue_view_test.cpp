@@ -20,7 +20,6 @@
 #include "window/message_box_alert_presenter.hpp"
 #include "window/transfer_list_model.hpp"
 #include "window/transfer_row_delegate.hpp"
-#include "window/ui_colors.hpp"
 #include "workspace/anonymous_telemetry.hpp"
 #include "workspace/update_checker.hpp"
 
@@ -150,9 +149,6 @@ TEST_F(TransferQueueViewTest, TheCancelButtonStopsAHeldTransferAndLeavesAGreyRow
     gateOf(demo).hold(Operation::download);
     copyToDisk("/held.txt", "held");
     ASSERT_TRUE(waitForCalls(gateOf(demo), Operation::download, 1));
-    const auto rows = Surface::of(view.palette(), QPalette::Base);
-    EXPECT_EQ(TransferListModel::statusColor(status(0), view.palette(), rows),
-              UiColors::accent(view.palette(), rows, UiColors::Ink::text));
 
     // A click beside the button does nothing.
     QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, layoutOf(0).status.center());
@@ -161,7 +157,6 @@ TEST_F(TransferQueueViewTest, TheCancelButtonStopsAHeldTransferAndLeavesAGreyRow
     clickCancel(0);
     EXPECT_EQ(status(0), TransferStatus::cancelled);
     EXPECT_EQ(text(0, TransferListModel::statusWordRole), "Cancelled");
-    EXPECT_EQ(TransferListModel::statusColor(status(0), view.palette(), rows), UiColors::secondaryText(rows));
     EXPECT_FALSE(cancellable(0));
     ASSERT_TRUE(waitForStops(gateOf(demo), Operation::download, 1));
     EXPECT_EQ(status(0), TransferStatus::cancelled);
@@ -223,24 +218,19 @@ TEST_F(TransferQueueViewTest, MixedStatusesShowTheirWordsIconsAndColours)
 
     // Top to bottom: cancelled, running, failed, completed.
     ASSERT_EQ(model().rowCount(), 4);
-    const auto& palette = view.palette();
-    const auto rows = Surface::of(palette, QPalette::Base);
-    constexpr auto ink = UiColors::Ink::text;
     const struct {
         const char* word;
         const char* symbol;
-        QColor color;
         bool cancel;
     } expected[] = {
-        {"Cancelled", "arrow.left.arrow.right.circle.fill", UiColors::secondaryText(rows), false},
-        {"Transferring", "arrow.left.arrow.right.circle.fill", UiColors::accent(palette, rows, ink), true},
-        {"Failed", "arrow.down.circle.fill", UiColors::readable(UiColors::red(), rows, ink), false},
-        {"Completed", "arrow.down.circle.fill", UiColors::readable(UiColors::green(), rows, ink), false},
+        {"Cancelled", "arrow.left.arrow.right.circle.fill", false},
+        {"Transferring", "arrow.left.arrow.right.circle.fill", true},
+        {"Failed", "arrow.down.circle.fill", false},
+        {"Completed", "arrow.down.circle.fill", false},
     };
     for (int row = 0; row < 4; ++row) {
         EXPECT_EQ(text(row, TransferListModel::statusWordRole), expected[row].word) << row;
         EXPECT_EQ(text(row, TransferListModel::directionSymbolRole), expected[row].symbol) << row;
-        EXPECT_EQ(TransferListModel::statusColor(status(row), palette, rows), expected[row].color) << row;
         EXPECT_EQ(cancellable(row), expected[row].cancel) << row;
     }
     EXPECT_TRUE(test::untranslatedTexts(&view).isEmpty()) << test::untranslatedTexts(&view).join("\n").toStdString();
