@@ -15,8 +15,7 @@
 #include <QTest>
 
 #include "storage/connection_bookmark.hpp"
-#include "storage/date.hpp"
-#include "storage/uuid.hpp"
+#include "support/bookmark_builder.hpp"
 #include "support/qt/quiet_launch.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/ui/scripted_file_dialogs.hpp"
@@ -33,17 +32,6 @@
 using namespace quillmark;
 
 namespace {
-
-ConnectionBookmark storedBookmark(StorageProtocol kind)
-{
-    ConnectionBookmark bookmark;
-    bookmark.id = Uuid::generate();
-    bookmark.storageProtocol = kind;
-    bookmark.bucket = "stored-bucket";
-    bookmark.initialPath = "/stored/";
-    bookmark.createdAt = Date::now();
-    return bookmark;
-}
 
 bool grab(QWidget& widget, const QString& file)
 {
@@ -140,15 +128,18 @@ int main(int argc, char** argv)
     }
 
     // The bookmark editor as each kind of connection lays it out, new and stored.
-    auto sftp = storedBookmark(StorageProtocol::sftp);
-    sftp.name = "Build box";
-    sftp.endpoint = "build.example.com";
-    sftp.accessKeyOrUsername = "deploy";
-    sftp.port = 2222;
-    auto s3 = storedBookmark(StorageProtocol::awsS3);
-    s3.name = "Archive";
-    s3.endpoint = "https://s3.eu-central-1.amazonaws.com";
-    s3.region = "eu-central-1";
+    const ConnectionBookmark sftp = test::BookmarkBuilder(StorageProtocol::sftp)
+                                        .name("Build box")
+                                        .endpoint("build.example.com")
+                                        .user("deploy")
+                                        .port(2222)
+                                        .initialPath("/stored/");
+    const ConnectionBookmark s3 = test::BookmarkBuilder(StorageProtocol::awsS3)
+                                      .name("Archive")
+                                      .endpoint("https://s3.eu-central-1.amazonaws.com")
+                                      .region("eu-central-1")
+                                      .bucket("stored-bucket")
+                                      .initialPath("/stored/");
     const struct {
         const char* name;
         std::optional<ConnectionBookmark> existing;

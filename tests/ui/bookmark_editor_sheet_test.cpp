@@ -23,6 +23,7 @@
 #include "storage/date.hpp"
 #include "storage/keychain_service.hpp"
 #include "storage/uuid.hpp"
+#include "support/bookmark_builder.hpp"
 #include "support/qt/quiet_launch.hpp"
 #include "support/private_secret_service.hpp"
 #include "support/qt/event_loop.hpp"
@@ -115,21 +116,17 @@ struct Form {
 
 ConnectionBookmark storedBookmark(StorageProtocol kind, std::string region = "eu-central-1", std::int64_t port = 2222)
 {
-    ConnectionBookmark bookmark;
-    bookmark.id = Uuid::generate();
-    bookmark.name = "Stored";
-    bookmark.storageProtocol = kind;
-    bookmark.endpoint = "https://stored.example.com";
-    bookmark.region = std::move(region);
-    bookmark.bucket = "stored-bucket";
-    bookmark.accessKeyOrUsername = "stored-user";
-    bookmark.port = port;
-    bookmark.initialPath = "/stored/";
-    bookmark.usePathStyle = false;
-    bookmark.identityFilePath = "/home/me/.ssh/id_ed25519";
-    bookmark.sandboxProfileKey = "team";
-    bookmark.createdAt = Date::fromTimeIntervalSinceReferenceDate(1000.0);
-    return bookmark;
+    return test::BookmarkBuilder(kind)
+        .name("Stored")
+        .endpoint("https://stored.example.com")
+        .region(std::move(region))
+        .bucket("stored-bucket")
+        .user("stored-user")
+        .port(port)
+        .initialPath("/stored/")
+        .identityFilePath("/home/me/.ssh/id_ed25519")
+        .sandboxProfileKey("team")
+        .createdAt(1000.0);
 }
 
 // Sets the default locale for one test and puts the previous one back.

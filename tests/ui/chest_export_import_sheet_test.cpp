@@ -29,6 +29,7 @@
 #include "storage/demo_sandbox_data.hpp"
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/local_file_provider.hpp"
+#include "support/bookmark_builder.hpp"
 #include "support/qt/quiet_launch.hpp"
 #include "support/child_checks.hpp"
 #include "support/gated_client.hpp"
@@ -54,17 +55,12 @@ using Operation = test::GatedClient::Operation;
 
 ConnectionBookmark s3Bookmark(const std::string& name)
 {
-    ConnectionBookmark bookmark;
-    bookmark.id = Uuid::generate();
-    bookmark.name = name;
-    bookmark.storageProtocol = StorageProtocol::awsS3;
-    bookmark.endpoint = "https://s3.eu-west-1.amazonaws.com";
-    bookmark.region = "eu-west-1";
-    bookmark.bucket = name;
-    bookmark.accessKeyOrUsername = "AKIA" + name;
-    bookmark.initialPath = "/";
-    bookmark.createdAt = Date::fromTimeIntervalSinceReferenceDate(700000000);
-    return bookmark;
+    return test::BookmarkBuilder(StorageProtocol::awsS3)
+        .name(name)
+        .endpoint("https://s3.eu-west-1.amazonaws.com")
+        .region("eu-west-1")
+        .bucket(name)
+        .user("AKIA" + name);
 }
 
 mode_t modeOf(const fs::path& file)
