@@ -62,7 +62,9 @@ ChestExportImportSheet::ChestExportImportSheet(const WorkspaceEnvironment& envir
     layout->addWidget(buildPresetGroup());
 
     m_statusLine = new TintedLabel(TintedLabel::Tint::green, {}, content);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
     m_errorLine = new TintedLabel(TintedLabel::Tint::red, {}, content);
+    m_errorLine->setObjectName(QStringLiteral("errorLine"));
     for (auto* line : {m_statusLine, m_errorLine}) {
         line->setObjectName(line == m_statusLine ? QStringLiteral("statusLine") : QStringLiteral("errorLine"));
         line->setFont(UiFonts::callout());
@@ -76,6 +78,7 @@ ChestExportImportSheet::ChestExportImportSheet(const WorkspaceEnvironment& envir
     auto* bottom = new QHBoxLayout();
     bottom->addStretch(1);
     m_doneButton = SheetLayout::plainButton(uiText("Done"), content);
+    m_doneButton->setObjectName(QStringLiteral("doneButton"));
     // Escape rejects the dialog too: both close the sheet.
     connect(m_doneButton, &QPushButton::clicked, this, &QDialog::reject);
     bottom->addWidget(m_doneButton);
@@ -103,6 +106,7 @@ QWidget* ChestExportImportSheet::buildArchiveGroup()
     layout->addWidget(explanation);
 
     m_passphraseField = new QLineEdit(group);
+    m_passphraseField->setObjectName(QStringLiteral("passphraseField"));
     m_passphraseField->setEchoMode(QLineEdit::Password);
     m_passphraseField->setPlaceholderText(uiText("Chest Passphrase"));
     connect(m_passphraseField, &QLineEdit::textChanged, this, &ChestExportImportSheet::updateArchiveButtons);
@@ -110,8 +114,10 @@ QWidget* ChestExportImportSheet::buildArchiveGroup()
 
     auto* buttons = new QHBoxLayout();
     m_exportButton = new ProminentButton(uiText("chest.export"), group);
+    m_exportButton->setObjectName(QStringLiteral("exportButton"));
     m_exportButton->setToolTip(uiText("Export all bookmarks and Keychain secrets to an encrypted .quillmark file"));
     m_importButton = SheetLayout::plainButton(uiText("chest.import"), group);
+    m_importButton->setObjectName(QStringLiteral("importButton"));
     m_importButton->setToolTip(uiText("Decrypt and import bookmarks from an encrypted .quillmark archive"));
     connect(m_exportButton, &QPushButton::clicked, this, [this] { exportChest(); });
     connect(m_importButton, &QPushButton::clicked, this, [this] { importChest(); });

@@ -23,6 +23,8 @@
 #include "sheets/tinted_label.hpp"
 #include "window/sidebar_view.hpp"
 
+#include "support/ui/named_child.hpp"
+
 namespace quillmark::test {
 
 // The test S3 server's bucket as the tests themselves reach it, past the window.
@@ -154,7 +156,7 @@ protected:
         auto* sheet = qobject_cast<ChestExportImportSheet*>(window().presentedSheet());
         EXPECT_NE(sheet, nullptr);
         if (sheet != nullptr) {
-            type(sheet->passphraseField(), passphrase);
+            type(test::namedChild<QLineEdit>(*sheet, "passphraseField"), passphrase);
         }
         return sheet;
     }
@@ -162,13 +164,14 @@ protected:
     // Export or import done: one of the sheet's two lines shows.
     static bool reported(const ChestExportImportSheet& sheet)
     {
-        return sheet.statusLine()->isVisible() || sheet.errorLine()->isVisible();
+        return test::namedChild<QLabel>(sheet, "statusLine")->isVisible() ||
+               test::namedChild<QLabel>(sheet, "errorLine")->isVisible();
     }
 
     // The sheet closed by its "Done" button.
     void closeChest(ChestExportImportSheet& sheet)
     {
-        QTest::mouseClick(sheet.doneButton(), Qt::LeftButton);
+        QTest::mouseClick(test::namedChild<QPushButton>(sheet, "doneButton"), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window().presentedSheet() == nullptr; }, 5000));
     }
 

@@ -21,6 +21,7 @@
 #include "sheets/tool_row_delegate.hpp"
 #include "support/qt/quiet_launch.hpp"
 #include "support/qt/temporary_settings.hpp"
+#include "support/ui/named_child.hpp"
 #include "support/ui/screen_texts.hpp"
 #include "support/ui/screenshots.hpp"
 #include "support/ui/scripted_file_dialogs.hpp"
@@ -87,7 +88,7 @@ TEST_F(MoreTools, TheFixedListHasValidLinksUnderTheMakersReservedDomain)
 TEST_F(MoreTools, EachVisitOpensItsOwnLinkAndLeavesTheSheetOpen)
 {
     const auto view = makeView();
-    auto* list = view->toolList();
+    auto* list = test::namedChild<FittedListView>(*view, "toolList");
     const auto tools = MakerTools::all();
     ASSERT_EQ(list->model()->rowCount(), static_cast<int>(tools.size()));
     for (int row = 0; row < list->model()->rowCount(); ++row) {
@@ -114,12 +115,12 @@ TEST_F(MoreTools, TabReachesTheToolsAndReturnOrSpaceVisitsTheFocusedOne)
     const auto view = makeView();
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    auto* list = view->toolList();
+    auto* list = test::namedChild<FittedListView>(*view, "toolList");
     const auto tools = MakerTools::all();
     ASSERT_GE(tools.size(), 2u);
     // Reading order: "Done" in the header, then the rows.
-    view->doneButton()->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(view->doneButton(), Qt::Key_Tab);
+    test::namedChild<QPushButton>(*view, "doneButton")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(test::namedChild<QPushButton>(*view, "doneButton"), Qt::Key_Tab);
     ASSERT_TRUE(list->hasFocus());
     test::grabInBothPalettes(view.get(), "more-tools-focused-row");
 
@@ -145,7 +146,7 @@ TEST_F(MoreTools, ALongTaglineWrapsIntoATallerRowAndTheSheetKeepsItsWidth)
 {
     const auto view = makeView();
     EXPECT_EQ(view->width(), MoreToolsView::sheetWidth);
-    auto* list = view->toolList();
+    auto* list = test::namedChild<FittedListView>(*view, "toolList");
     int shortest = INT_MAX;
     int tallest = 0;
     for (int row = 0; row < list->model()->rowCount(); ++row) {
@@ -174,7 +175,7 @@ TEST_F(MoreTools, TheHelpMenuOpensItAndDoneOrEscapeCloseIt)
         if (escape) {
             QTest::keyClick(sheet, Qt::Key_Escape);
         } else {
-            QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+            QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "doneButton"), Qt::LeftButton);
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 5000));
         EXPECT_FALSE(app.appState().showMoreTools());

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "support/qt/gated_workspace.hpp"
+#include "support/ui/named_child.hpp"
 #include "support/ui/screen_texts.hpp"
 #include "support/ui/screenshots.hpp"
 #include "support/ui/scripted_file_dialogs.hpp"
@@ -47,11 +48,12 @@ protected:
     bool cancellable(int row) { return rowIndex(row).data(TransferListModel::cancellableRole).toBool(); }
     TransferRowDelegate::Layout layoutOf(int row)
     {
-        return view.rowDelegate()->layout(view.list()->visualRect(rowIndex(row)));
+        return view.rowDelegate()->layout(test::namedChild<QListView>(view, "transferList")->visualRect(rowIndex(row)));
     }
     void clickCancel(int row)
     {
-        QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, layoutOf(row).cancel.center());
+        QTest::mouseClick(test::namedChild<QListView>(view, "transferList")->viewport(), Qt::LeftButton, {},
+                          layoutOf(row).cancel.center());
     }
 
     Uuid copyToDisk(const std::string& path, const std::string& content)
@@ -81,14 +83,15 @@ protected:
 
 TEST_F(TransferQueueViewTest, WithNoTransfersTheHeaderShowsNoneAndTheDrawerSaysHowToStartOne)
 {
-    EXPECT_EQ(view.countLabel()->text(), "(0)");
-    EXPECT_FALSE(view.clearButton()->isEnabled());
-    EXPECT_EQ(view.clearButton()->text(), "Clear Finished");
-    EXPECT_EQ(view.clearButton()->toolTip(), "Clear completed and cancelled transfers");
-    EXPECT_TRUE(view.emptyState()->isVisible());
-    EXPECT_FALSE(view.list()->isVisible());
+    EXPECT_EQ(test::namedChild<QLabel>(view, "transferCount")->text(), "(0)");
+    EXPECT_FALSE(test::namedChild<QToolButton>(view, "clearFinishedTransfers")->isEnabled());
+    EXPECT_EQ(test::namedChild<QToolButton>(view, "clearFinishedTransfers")->text(), "Clear Finished");
+    EXPECT_EQ(test::namedChild<QToolButton>(view, "clearFinishedTransfers")->toolTip(),
+              "Clear completed and cancelled transfers");
+    EXPECT_TRUE(test::namedChild<QWidget>(view, "emptyState")->isVisible());
+    EXPECT_FALSE(test::namedChild<QListView>(view, "transferList")->isVisible());
     QStringList lines;
-    for (const auto* label : view.emptyState()->findChildren<QLabel*>()) {
+    for (const auto* label : test::namedChild<QWidget>(view, "emptyState")->findChildren<QLabel*>()) {
         lines.append(label->text());
     }
     EXPECT_EQ(lines, (QStringList{"No transfers yet", "Double-click a file or drag files from the file manager into "
@@ -114,9 +117,9 @@ TEST_F(TransferQueueViewTest, ARowAppearsAtTheTopAndItsProgressAndSpeedChangeInP
     EXPECT_EQ(text(0, TransferListModel::speedRole), "—");
     EXPECT_EQ(text(0, TransferListModel::directionSymbolRole), "arrow.down.circle.fill");
     EXPECT_TRUE(cancellable(0));
-    EXPECT_EQ(view.countLabel()->text(), "(1)");
-    EXPECT_TRUE(view.clearButton()->isEnabled());
-    EXPECT_TRUE(view.list()->isVisible());
+    EXPECT_EQ(test::namedChild<QLabel>(view, "transferCount")->text(), "(1)");
+    EXPECT_TRUE(test::namedChild<QToolButton>(view, "clearFinishedTransfers")->isEnabled());
+    EXPECT_TRUE(test::namedChild<QListView>(view, "transferList")->isVisible());
 
     // Held in the upload: half of it counts as moved.
     ASSERT_TRUE(waitForCalls(gateOf(disk), Operation::upload, 1));
@@ -151,7 +154,8 @@ TEST_F(TransferQueueViewTest, TheCancelButtonStopsAHeldTransferAndLeavesAGreyRow
     ASSERT_TRUE(waitForCalls(gateOf(demo), Operation::download, 1));
 
     // A click beside the button does nothing.
-    QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, layoutOf(0).status.center());
+    QTest::mouseClick(test::namedChild<QListView>(view, "transferList")->viewport(), Qt::LeftButton, {},
+                      layoutOf(0).status.center());
     EXPECT_EQ(status(0), TransferStatus::running);
 
     clickCancel(0);
@@ -181,19 +185,19 @@ TEST_F(TransferQueueViewTest, ClearingKeepsTheFailedAndRunningRows)
     QSignalSpy resets(&model(), &QAbstractItemModel::modelReset);
     QSignalSpy removed(&model(), &QAbstractItemModel::rowsRemoved);
 
-    QTest::mouseClick(view.clearButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QToolButton>(view, "clearFinishedTransfers"), Qt::LeftButton);
     ASSERT_EQ(model().rowCount(), 2);
     EXPECT_EQ(text(0), "running.txt");
     EXPECT_EQ(text(1), "gone.txt");
     EXPECT_EQ(text(1, TransferListModel::statusWordRole), "Failed");
     EXPECT_EQ(removed.count(), 2);
     EXPECT_EQ(resets.count(), 0);
-    EXPECT_EQ(view.countLabel()->text(), "(2)");
+    EXPECT_EQ(test::namedChild<QLabel>(view, "transferCount")->text(), "(2)");
 
     // Only running rows: the button is enabled and clears nothing.
     state->clearCompletedTransfers();
     ASSERT_EQ(model().rowCount(), 2);
-    EXPECT_TRUE(view.clearButton()->isEnabled());
+    EXPECT_TRUE(test::namedChild<QToolButton>(view, "clearFinishedTransfers")->isEnabled());
     gateOf(demo).release();
     ASSERT_TRUE(waitForCopyShown(running, PaneSide::right, "running.txt"));
     EXPECT_TRUE(rowOf(failed));
@@ -254,7 +258,7 @@ TEST_F(TransferQueueViewTest, ALongNameOrRouteIsCutAndTheFixedPartsKeepTheirPlac
          {std::tuple{"progress", longRow.progress, shortRow.progress},
           std::tuple{"speed", longRow.speed, shortRow.speed}, std::tuple{"status", longRow.status, shortRow.status}}) {
         EXPECT_EQ(longRect.x(), shortRect.x()) << part;
-        EXPECT_LE(longRect.right(), view.list()->viewport()->width()) << part;
+        EXPECT_LE(longRect.right(), test::namedChild<QListView>(view, "transferList")->viewport()->width()) << part;
     }
     EXPECT_EQ(longRow.progress.width(), TransferRowDelegate::progressWidth);
     EXPECT_EQ(longRow.speed.width(), TransferRowDelegate::speedWidth);
@@ -278,7 +282,7 @@ TEST_F(TransferQueueViewTest, AFailedRowTellsItsReasonInItsTooltipAndAccessibleD
     EXPECT_EQ(text(0, TransferListModel::statusWordRole), "Failed") << "the row itself still shows only the word";
 
     // A screen reader reads the same from the list's own row.
-    auto* list = QAccessible::queryAccessibleInterface(view.list());
+    auto* list = QAccessible::queryAccessibleInterface(test::namedChild<QListView>(view, "transferList"));
     ASSERT_NE(list, nullptr);
     bool found = false;
     for (int child = 0; child < list->childCount(); ++child) {
@@ -305,8 +309,8 @@ TEST_F(TransferQueueViewTest, ReturnOrSpaceOnTheFocusedRowWorksItsCancelButton)
     ASSERT_EQ(model().rowCount(), 3);
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-    view.list()->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(view.list()->hasFocus());
+    test::namedChild<QListView>(view, "transferList")->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::namedChild<QListView>(view, "transferList")->hasFocus());
 
     const struct {
         std::vector<Qt::Key> keys;
@@ -321,9 +325,9 @@ TEST_F(TransferQueueViewTest, ReturnOrSpaceOnTheFocusedRowWorksItsCancelButton)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.focusedRow);
         for (const auto key : step.keys) {
-            QTest::keyClick(view.list(), key);
+            QTest::keyClick(test::namedChild<QListView>(view, "transferList"), key);
         }
-        EXPECT_EQ(view.list()->currentIndex().row(), step.focusedRow);
+        EXPECT_EQ(test::namedChild<QListView>(view, "transferList")->currentIndex().row(), step.focusedRow);
         if (step.cancelled) {
             EXPECT_TRUE(waitForStatus(*step.cancelled, TransferStatus::cancelled));
         }

@@ -14,6 +14,7 @@
 #include <QCoroTask>
 #include <QToolButton>
 
+#include "support/ui/named_child.hpp"
 #include "support/ui/screenshots.hpp"
 #include "support/ui/workspace_window_test.hpp"
 #include "window/breadcrumb_bar.hpp"
@@ -166,8 +167,8 @@ TEST_F(WindowKeyboardTest, TabFollowsTheReadingOrderOfTheWindow)
         &table(PaneSide::left),
         window().filePane(PaneSide::right)->findChild<QComboBox*>("connectionPicker"),
         &table(PaneSide::right),
-        window().transferDrawer()->clearButton(),
-        window().transferDrawer()->list(),
+        test::namedChild<QToolButton>(*window().transferDrawer(), "clearFinishedTransfers"),
+        test::namedChild<QListView>(*window().transferDrawer(), "transferList"),
     };
     std::size_t previous = 0;
     for (std::size_t landmark = 0; landmark < landmarks.size(); ++landmark) {
@@ -415,8 +416,9 @@ TEST_F(WindowKeyboardTest, FocusShowsOnEveryPartTheKeyboardReaches)
         {sidebar().bookmarkList(), "sidebar-list"},
         {sidebar().quickActionButton(SidebarView::QuickAction::addConnection), "quick-action"},
         {&table(PaneSide::left), "file-table"},
-        {window().filePane(PaneSide::left)->uploadButton(), "pane-header-button"},
-        {window().filePane(PaneSide::left)->breadcrumbBar()->crumbButtons().front(), "crumb"},
+        {test::namedChild<QToolButton>(*window().filePane(PaneSide::left), "uploadButton"), "pane-header-button"},
+        {test::namedChild<BreadcrumbBar>(*window().filePane(PaneSide::left), "breadcrumbBar")->crumbButtons().front(),
+         "crumb"},
     };
     for (const auto& part : parts) {
         SCOPED_TRACE(part.name);
