@@ -82,7 +82,7 @@ TEST_F(BadInputJourney, AWrongSecretShowsThePanesErrorAndRetryRecoversAfterTheEd
 
     // The row's context menu, asked for as the desktop asks (a right click
     // or the menu key), and its "Edit Bookmark…" item clicked.
-    auto* list = window().sidebar()->bookmarkList();
+    auto* list = test::namedChild<QListView>(*test::namedChild<SidebarView>(window(), "sidebar"), "sidebarBookmarks");
     const auto rowCentre = list->visualRect(list->model()->index(sidebarRowOf(s3.id), 0)).center();
     QContextMenuEvent request(QContextMenuEvent::Mouse, rowCentre, list->viewport()->mapToGlobal(rowCentre));
     QApplication::sendEvent(list->viewport(), &request);
@@ -170,7 +170,7 @@ TEST_F(BadInputJourney, AServerGoneMidDownloadEndsTheRowFailedAndKeepsTheExistin
     ASSERT_EQ(dialogs.saveRequests().size(), 1u);
     EXPECT_EQ(dialogs.saveRequests()[0].proposedName, "big.bin");
 
-    auto* drawer = window().transferDrawer();
+    auto* drawer = test::namedChild<TransferQueueView>(window(), "transferDrawer");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return drawer->model()->rowCount() == 1 &&
@@ -214,7 +214,10 @@ TEST_F(BadInputJourney, AWrongArchivePassphraseImportsNothing)
               "Decryption failed. Check your passphrase or verify the file was not modified.");
     EXPECT_FALSE(test::namedChild<QLabel>(*sheet, "statusLine")->isVisible());
     EXPECT_EQ(appState().bookmarks(), before);
-    EXPECT_EQ(window().sidebar()->bookmarkList()->model()->rowCount(), static_cast<int>(before.size()));
+    EXPECT_EQ(test::namedChild<QListView>(*test::namedChild<SidebarView>(window(), "sidebar"), "sidebarBookmarks")
+                  ->model()
+                  ->rowCount(),
+              static_cast<int>(before.size()));
     EXPECT_EQ(keychain.loadSecret(s3.id), std::nullopt);
     closeChest(*sheet);
 }

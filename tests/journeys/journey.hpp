@@ -21,6 +21,7 @@
 #include "support/qt/quiet_launch.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/services.hpp"
+#include "support/ui/named_child.hpp"
 #include "support/ui/scripted_file_dialogs.hpp"
 #include "window/dual_pane_workspace_view.hpp"
 #include "window/file_pane_view.hpp"
@@ -124,9 +125,9 @@ protected:
     // Opens a bookmark in a pane: the pane chosen under "Open in", then a click on its row.
     void openFromSidebar(const std::string& name, PaneSide side)
     {
-        auto& sidebar = *window().sidebar();
+        auto& sidebar = *test::namedChild<SidebarView>(window(), "sidebar");
         QTest::mouseClick(sidebar.openInButton(side), Qt::LeftButton);
-        auto* list = sidebar.bookmarkList();
+        auto* list = test::namedChild<QListView>(sidebar, "sidebarBookmarks");
         int row = 0;
         while (row < list->model()->rowCount() &&
                list->model()->index(row, 0).data().toString().toStdString() != name) {

@@ -125,7 +125,7 @@ TEST_F(S3JourneyTest, AnS3BookmarkTakesADroppedFileAndSharesItByAPresignedLink)
     QApplication::sendEvent(&right, &drop);
     ASSERT_TRUE(drop.isAccepted());
 
-    auto* drawer = window().transferDrawer();
+    auto* drawer = test::namedChild<TransferQueueView>(window(), "transferDrawer");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return drawer->model()->rowCount() == 1 &&

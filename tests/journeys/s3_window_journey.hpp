@@ -79,7 +79,8 @@ protected:
     ConnectionBookmark addBookmark(StorageProtocol kind, const std::function<void(BookmarkEditorSheet&)>& fill)
     {
         const auto before = appState().bookmarks().size();
-        QTest::mouseClick(window().sidebar()->quickActionButton(SidebarView::QuickAction::addConnection),
+        QTest::mouseClick(test::namedChild<SidebarView>(window(), "sidebar")
+                              ->quickActionButton(SidebarView::QuickAction::addConnection),
                           Qt::LeftButton);
         auto* sheet = qobject_cast<BookmarkEditorSheet*>(window().presentedSheet());
         EXPECT_NE(sheet, nullptr);
@@ -122,7 +123,8 @@ protected:
     {
         const auto before = appState().bookmarks().size();
         dialogs.answerOpen({folderOnDisk});
-        QTest::mouseClick(window().sidebar()->quickActionButton(SidebarView::QuickAction::mountLocalFolder),
+        QTest::mouseClick(test::namedChild<SidebarView>(window(), "sidebar")
+                              ->quickActionButton(SidebarView::QuickAction::mountLocalFolder),
                           Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return appState().bookmarks().size() == before + 1; }, 5000));
         waitForPanes();
@@ -139,10 +141,11 @@ protected:
     // A click on the bookmark's row in the sidebar, with the pane chosen first.
     void openFromSidebar(const Uuid& id, PaneSide side)
     {
-        QTest::mouseClick(window().sidebar()->openInButton(side), Qt::LeftButton);
+        QTest::mouseClick(test::namedChild<SidebarView>(window(), "sidebar")->openInButton(side), Qt::LeftButton);
         const auto row = sidebarRowOf(id);
         ASSERT_GE(row, 0);
-        auto* list = window().sidebar()->bookmarkList();
+        auto* list =
+            test::namedChild<QListView>(*test::namedChild<SidebarView>(window(), "sidebar"), "sidebarBookmarks");
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualRect(list->model()->index(row, 0)).center());
         ASSERT_EQ(appState().pane(side).selectedBookmarkID(), id);

@@ -225,7 +225,7 @@ protected:
 
     void clickQuickAction(QuickAction action)
     {
-        auto* button = window().sidebar()->quickActionButton(action);
+        auto* button = test::namedChild<SidebarView>(window(), "sidebar")->quickActionButton(action);
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
     }

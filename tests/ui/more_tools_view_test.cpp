@@ -167,7 +167,7 @@ TEST_F(MoreTools, TheHelpMenuOpensItAndDoneOrEscapeCloseIt)
 {
     auto& window = app.window();
     for (const bool escape : {false, true}) {
-        window.moreToolsAction()->trigger();
+        test::namedChild<QAction>(window, "moreToolsAction")->trigger();
         auto* sheet = qobject_cast<MoreToolsView*>(window.presentedSheet());
         ASSERT_NE(sheet, nullptr);
         EXPECT_TRUE(app.appState().showMoreTools());

@@ -71,7 +71,7 @@ TEST(PrivacyPolicy, TheHelpMenuOpensItAndCloseOrEscapeCloseIt)
     QuillmarkApp app(defaults.settings(), keychain, &dialogs);
     auto& window = app.window();
     for (const bool escape : {false, true}) {
-        window.privacyStatementAction()->trigger();
+        test::namedChild<QAction>(window, "privacyStatementAction")->trigger();
         auto* sheet = qobject_cast<PrivacyPolicySheet*>(window.presentedSheet());
         ASSERT_NE(sheet, nullptr);
         QPointer<PrivacyPolicySheet> watched(sheet);
