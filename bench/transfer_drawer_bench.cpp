@@ -90,7 +90,7 @@ struct Drawer {
         view = std::make_unique<TransferQueueView>(environment);
         view->resize(900, 170);
         view->show();
-        view->list()->viewport()->installEventFilter(&counter);
+        view->findChild<QListView*>(QStringLiteral("transferList"))->viewport()->installEventFilter(&counter);
         for (int round = 0; round < 20; ++round) {
             QCoreApplication::processEvents();
         }

@@ -9,6 +9,7 @@
 #include "storage/ascii_text.hpp"
 #include "storage/date.hpp"
 #include "storage/decimal_integer.hpp"
+#include "storage/file_operation_error.hpp"
 #include "storage/storage_protocol.hpp"
 #include "storage/unicode_text.hpp"
 #include "storage/uuid.hpp"
@@ -295,8 +296,8 @@ SFTPConfigEngine::SSHHostEntry entryFor(const std::string& alias, const std::vec
 std::string readWholeFile(const std::filesystem::path& file)
 {
     const auto fail = [&file](int error) {
-        throw std::filesystem::filesystem_error("cannot read the ssh configuration", file,
-                                                std::error_code(error, std::generic_category()));
+        throw FileOperationError(FileOperationError::Operation::read, file,
+                                 std::error_code(error, std::generic_category()));
     };
     const std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(file.c_str(), "rb"));
     if (!stream) {

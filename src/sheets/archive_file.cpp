@@ -1,14 +1,16 @@
 #include "sheets/archive_file.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <QSaveFile>
+#include "storage/atomic_file_writer.hpp"
+#include "storage/file_descriptor.hpp"
+#include "storage/file_operation_error.hpp"
 
 namespace quillmark {
 
@@ -16,51 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void fail(const char* what, const fs::path& file, int error)
+[[noreturn]] void failReading(const fs::path& file, int error)
 {
-    throw fs::filesystem_error(what, file, std::error_code(error != 0 ? error : EIO, std::generic_category()));
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-constexpr mode_t ownerOnly = S_IRUSR | S_IWUSR;
-
-// QSaveFile gives its temporary file the mode of the file it replaces, or
-// 0666 less the umask for a new one, before a byte is written. So the target
-// is made owner-only first: a new one as an empty placeholder created with
-// that mode, an existing one by narrowing its mode (its content is untouched).
-// Returns whether a placeholder was made, to remove it if the write fails.
-bool prepareOwnerOnlyTarget(const fs::path& file)
-{
-    const FileDescriptor created(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly));
-    if (created.get() >= 0) {
-        return true;
-    }
-    if (errno != EEXIST) {
-        fail("cannot write the archive", file, errno);
-    }
-    struct stat status {};
-    if (::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 0077) != 0) {
-        // A file of another owner refuses; the temporary file is narrowed below all the same.
-        ::chmod(file.c_str(), status.st_mode & ownerOnly);
-    }
-    return false;
+    throw FileOperationError(FileOperationError::Operation::read, file,
+                             std::error_code(error != 0 ? error : EIO, std::generic_category()));
 }
 
 } // namespace
@@ -69,14 +30,14 @@ ByteBuffer ArchiveFile::read(const fs::path& file)
 {
     const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
-        fail("cannot read the archive", file, errno);
+        failReading(file, errno);
     }
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0) {
-        fail("cannot read the archive", file, errno);
+        failReading(file, errno);
     }
     if (S_ISDIR(status.st_mode)) {
-        fail("cannot read the archive", file, EISDIR);
+        failReading(file, EISDIR);
     }
     ByteBuffer bytes;
     std::uint8_t chunk[64 * 1024];
@@ -86,7 +47,7 @@ ByteBuffer ArchiveFile::read(const fs::path& file)
             if (errno == EINTR) {
                 continue;
             }
-            fail("cannot read the archive", file, errno);
+            failReading(file, errno);
         }
         if (count == 0) {
             return bytes;
@@ -97,31 +58,7 @@ ByteBuffer ArchiveFile::read(const fs::path& file)
 
 void ArchiveFile::writeOwnerOnly(const fs::path& file, const ByteBuffer& bytes)
 {
-    const bool madePlaceholder = prepareOwnerOnlyTarget(file);
-    try {
-        QSaveFile out(QFile::decodeName(QByteArray(file.c_str())));
-        errno = 0;
-        if (!out.open(QIODevice::WriteOnly)) {
-            fail("cannot write the archive", file, errno);
-        }
-        if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            fail("cannot write the archive", file, errno);
-        }
-        const auto size = static_cast<qint64>(bytes.size());
-        errno = 0;
-        if (out.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-            fail("cannot write the archive", file, errno);
-        }
-        errno = 0;
-        if (!out.commit()) {
-            fail("cannot write the archive", file, errno);
-        }
-    } catch (...) {
-        if (madePlaceholder) {
-            ::unlink(file.c_str());
-        }
-        throw;
-    }
+    AtomicFileWriter::write(file, bytes, AtomicFileWriter::Access::ownerOnly);
 }
 
 } // namespace quillmark

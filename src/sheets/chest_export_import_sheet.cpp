@@ -62,7 +62,9 @@ ChestExportImportSheet::ChestExportImportSheet(const WorkspaceEnvironment& envir
     layout->addWidget(buildPresetGroup());
 
     m_statusLine = new TintedLabel(TintedLabel::Tint::green, {}, content);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
     m_errorLine = new TintedLabel(TintedLabel::Tint::red, {}, content);
+    m_errorLine->setObjectName(QStringLiteral("errorLine"));
     for (auto* line : {m_statusLine, m_errorLine}) {
         line->setObjectName(line == m_statusLine ? QStringLiteral("statusLine") : QStringLiteral("errorLine"));
         line->setFont(UiFonts::callout());
@@ -76,6 +78,7 @@ ChestExportImportSheet::ChestExportImportSheet(const WorkspaceEnvironment& envir
     auto* bottom = new QHBoxLayout();
     bottom->addStretch(1);
     m_doneButton = SheetLayout::plainButton(uiText("Done"), content);
+    m_doneButton->setObjectName(QStringLiteral("doneButton"));
     // Escape rejects the dialog too: both close the sheet.
     connect(m_doneButton, &QPushButton::clicked, this, &QDialog::reject);
     bottom->addWidget(m_doneButton);
@@ -103,6 +106,7 @@ QWidget* ChestExportImportSheet::buildArchiveGroup()
     layout->addWidget(explanation);
 
     m_passphraseField = new QLineEdit(group);
+    m_passphraseField->setObjectName(QStringLiteral("passphraseField"));
     m_passphraseField->setEchoMode(QLineEdit::Password);
     m_passphraseField->setPlaceholderText(uiText("Chest Passphrase"));
     connect(m_passphraseField, &QLineEdit::textChanged, this, &ChestExportImportSheet::updateArchiveButtons);
@@ -110,8 +114,10 @@ QWidget* ChestExportImportSheet::buildArchiveGroup()
 
     auto* buttons = new QHBoxLayout();
     m_exportButton = new ProminentButton(uiText("chest.export"), group);
+    m_exportButton->setObjectName(QStringLiteral("exportButton"));
     m_exportButton->setToolTip(uiText("Export all bookmarks and Keychain secrets to an encrypted .quillmark file"));
     m_importButton = SheetLayout::plainButton(uiText("chest.import"), group);
+    m_importButton->setObjectName(QStringLiteral("importButton"));
     m_importButton->setToolTip(uiText("Decrypt and import bookmarks from an encrypted .quillmark archive"));
     connect(m_exportButton, &QPushButton::clicked, this, [this] { exportChest(); });
     connect(m_importButton, &QPushButton::clicked, this, [this] { importChest(); });
@@ -175,7 +181,7 @@ QCoro::Task<> ChestExportImportSheet::exportChest()
     setMessages(std::nullopt, std::nullopt);
     QPointer<ChestExportImportSheet> self(this);
     FileDialogs::SaveRequest request;
-    request.prompt = QStringLiteral("Export Chest");
+    request.prompt = uiText("Export Chest");
     request.proposedName = QStringLiteral("team-bookmarks.quillmark");
     const auto chosen = co_await m_environment.fileDialogs.save(this, std::move(request));
     if (!self || !chosen) {
@@ -186,8 +192,7 @@ QCoro::Task<> ChestExportImportSheet::exportChest()
         const auto archive = appState.exportEncryptedChest(passphrase().toStdString());
         ArchiveFile::writeOwnerOnly(*chosen, archive);
         const auto count = QString::number(appState.bookmarks().size());
-        setMessages(QStringLiteral("Exported %1 encrypted bookmark(s) to %2.").arg(count, fileNameOf(*chosen)),
-                    std::nullopt);
+        setMessages(uiText("Exported %1 encrypted bookmark(s) to %2.").arg(count, fileNameOf(*chosen)), std::nullopt);
     } catch (const std::exception& error) {
         setMessages(std::nullopt, QString::fromStdString(errorDescription(error)));
     }
@@ -198,7 +203,7 @@ QCoro::Task<> ChestExportImportSheet::importChest()
     setMessages(std::nullopt, std::nullopt);
     QPointer<ChestExportImportSheet> self(this);
     FileDialogs::OpenRequest request;
-    request.prompt = QStringLiteral("Import Chest");
+    request.prompt = uiText("Import Chest");
     request.choosesFolders = false;
     request.allowsMultipleSelection = false;
     const auto chosen = co_await m_environment.fileDialogs.open(this, std::move(request));
@@ -209,7 +214,7 @@ QCoro::Task<> ChestExportImportSheet::importChest()
     try {
         const auto archive = ArchiveFile::read(file);
         const int imported = m_environment.appState.importEncryptedChest(archive, passphrase().toStdString());
-        setMessages(QStringLiteral("Imported %1 bookmark(s) & keyring secrets from %2.")
+        setMessages(uiText("Imported %1 bookmark(s) & keyring secrets from %2.")
                         .arg(QString::number(imported), fileNameOf(file)),
                     std::nullopt);
     } catch (const std::exception& error) {
@@ -229,7 +234,7 @@ QCoro::Task<> ChestExportImportSheet::runPreset(BatchTransferPreset preset)
     try {
         const auto copied = co_await appState.executeBatchPreset(preset);
         // One pass over the pattern: a "%2" in the name stays as it is.
-        status = QStringLiteral("Batch preset '%1' transferred %2 file(s).")
+        status = uiText("Batch preset '%1' transferred %2 file(s).")
                      .arg(QString::fromStdString(preset.name), QString::number(copied));
     } catch (const OperationCancelled&) {
         // The workspace stopped the run (it is closing): nothing to report.

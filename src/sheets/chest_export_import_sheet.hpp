@@ -44,14 +44,8 @@ public:
     // Runs on after the sheet is closed; reports only while the sheet is there.
     QCoro::Task<> runPreset(BatchTransferPreset preset);
 
-    QLineEdit* passphraseField() const { return m_passphraseField; }
-    QPushButton* exportButton() const { return m_exportButton; }
-    QPushButton* importButton() const { return m_importButton; }
-    FittedListView* presetList() const { return m_presetList; }
+    // The parts go by their object names; the delegate hit-tests the rows.
     const BatchPresetRowDelegate* presetDelegate() const { return m_presetDelegate; }
-    TintedLabel* statusLine() const { return m_statusLine; }
-    TintedLabel* errorLine() const { return m_errorLine; }
-    QPushButton* doneButton() const { return m_doneButton; }
 
 private:
     QWidget* buildArchiveGroup();

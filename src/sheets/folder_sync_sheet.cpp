@@ -87,6 +87,7 @@ void FolderSyncSheet::buildLayout()
     column->addWidget(buildRouteBox());
 
     m_mirrorToggle = new QCheckBox(uiText("Mirror Mode: delete extra files present only in Target"), this);
+    m_mirrorToggle->setObjectName(QStringLiteral("mirrorToggle"));
     connect(m_mirrorToggle, &QCheckBox::toggled, this, &FolderSyncSheet::setMirrorDeleteExtras);
     column->addWidget(m_mirrorToggle);
 
@@ -94,9 +95,11 @@ void FolderSyncSheet::buildLayout()
     column->addWidget(buildProgressArea());
 
     m_statusLine = new QLabel(this);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
     m_statusLine->setFont(UiFonts::callout());
     m_statusLine->setWordWrap(true);
     m_errorLine = new QLabel(this);
+    m_errorLine->setObjectName(QStringLiteral("errorLine"));
     m_errorLine->setFont(UiFonts::callout());
     m_errorLine->setWordWrap(true);
     m_errorLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -105,11 +108,14 @@ void FolderSyncSheet::buildLayout()
 
     auto* buttons = new QHBoxLayout();
     m_runDiffButton = plainButton(uiText("sync.run_diff"), this);
+    m_runDiffButton->setObjectName(QStringLiteral("runDiffButton"));
     m_runDiffButton->setToolTip(uiText("Re-scan source and target folders to refresh the diff preview"));
     connect(m_runDiffButton, &QPushButton::clicked, this, [this] { analyze(); });
     m_closeButton = plainButton(uiText("Close"), this);
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     m_executeButton = new ProminentButton(uiText("sync.execute"), this);
+    m_executeButton->setObjectName(QStringLiteral("executeButton"));
     m_executeButton->setToolTip(uiText("Apply all planned upload, update, and mirror-delete operations"));
     connect(m_executeButton, &QPushButton::clicked, this, [this] { execute(); });
     buttons->addWidget(m_runDiffButton);
@@ -146,27 +152,30 @@ QWidget* FolderSyncSheet::buildRouteBox()
 QWidget* FolderSyncSheet::buildSummaryArea()
 {
     m_summaryArea = new QWidget(this);
+    m_summaryArea->setObjectName(QStringLiteral("summaryArea"));
     auto* stack = new QVBoxLayout(m_summaryArea);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(14);
 
     auto* pillRow = new QHBoxLayout();
     pillRow->setSpacing(16);
-    m_uploadPill = new StatPill(QStringLiteral("Upload New"), UiColors::green(), m_summaryArea);
-    m_updatePill = new StatPill(QStringLiteral("Update"), UiColors::blue(), m_summaryArea);
-    m_deletePill = new StatPill(QStringLiteral("Delete Extra"), UiColors::red(), m_summaryArea);
-    m_identicalPill = new StatPill(QStringLiteral("Identical"), palette().color(QPalette::WindowText), m_summaryArea);
+    m_uploadPill = new StatPill(uiText("Upload New"), UiColors::green(), m_summaryArea);
+    m_updatePill = new StatPill(uiText("Update"), UiColors::blue(), m_summaryArea);
+    m_deletePill = new StatPill(uiText("Delete Extra"), UiColors::red(), m_summaryArea);
+    m_identicalPill = new StatPill(uiText("Identical"), palette().color(QPalette::WindowText), m_summaryArea);
     for (auto* pill : pills()) {
         pillRow->addWidget(pill);
     }
     pillRow->addStretch();
     m_transferTotal = new QLabel(m_summaryArea);
+    m_transferTotal->setObjectName(QStringLiteral("transferTotalLabel"));
     m_transferTotal->setFont(UiFonts::caption());
     pillRow->addWidget(m_transferTotal);
     stack->addLayout(pillRow);
 
     m_model = new SyncPlanModel(this);
     m_table = new QTableView(m_summaryArea);
+    m_table->setObjectName(QStringLiteral("planTable"));
     m_table->setModel(m_model);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setFocusPolicy(Qt::NoFocus);
@@ -194,6 +203,7 @@ QWidget* FolderSyncSheet::buildSummaryArea()
 QWidget* FolderSyncSheet::buildProgressArea()
 {
     m_progressArea = new QWidget(this);
+    m_progressArea->setObjectName(QStringLiteral("progressArea"));
     m_progressArea->setMinimumHeight(progressMinimumHeight);
     auto* stack = new QVBoxLayout(m_progressArea);
     stack->addStretch();
@@ -276,7 +286,7 @@ QCoro::Task<> FolderSyncSheet::execute()
         if (!self) {
             co_return;
         }
-        m_statusMessage = QStringLiteral("Sync complete: %1 operation(s) applied.").arg(applied);
+        m_statusMessage = uiText("Sync complete: %1 operation(s) applied.").arg(applied);
         ran = true;
     } catch (const OperationCancelled&) {
     } catch (const std::exception& error) {
@@ -340,7 +350,7 @@ void FolderSyncSheet::updateRoutes()
     const auto& appState = m_environment.appState;
     auto routeOf = [&appState](const PaneState& pane) {
         const auto bookmark = appState.bookmark(pane.selectedBookmarkID());
-        const auto name = bookmark ? QString::fromStdString(bookmark->name) : QStringLiteral("None");
+        const auto name = bookmark ? QString::fromStdString(bookmark->name) : uiText("None");
         return name + QStringLiteral(" : ") + QString::fromStdString(pane.currentPath());
     };
     m_sourceRoute->setFullText(routeOf(appState.leftPane()));

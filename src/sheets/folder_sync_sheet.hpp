@@ -50,19 +50,9 @@ public:
     // Applies the plan on screen, then compares again.
     QCoro::Task<> execute();
 
-    // What is on screen, for the tests.
-    QCheckBox* mirrorToggle() const { return m_mirrorToggle; }
-    QPushButton* runDiffButton() const { return m_runDiffButton; }
-    QPushButton* closeButton() const { return m_closeButton; }
-    QPushButton* executeButton() const { return m_executeButton; }
+    // What is on screen, for the tests; the other parts go by their object names.
     QLabel* routeLabel(PaneSide side) const;
     QList<StatPill*> pills() const;
-    QLabel* transferTotalLabel() const { return m_transferTotal; }
-    QTableView* planTable() const { return m_table; }
-    QWidget* summaryArea() const { return m_summaryArea; }
-    QWidget* progressArea() const { return m_progressArea; }
-    QLabel* statusLine() const { return m_statusLine; }
-    QLabel* errorLine() const { return m_errorLine; }
 
 signals:
     // Any field of the view state changed.

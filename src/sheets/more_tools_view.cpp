@@ -47,6 +47,7 @@ MoreToolsView::MoreToolsView(const WorkspaceEnvironment& environment, QWidget* p
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
     m_doneButton = SheetLayout::plainButton(uiText("Done"), content);
+    m_doneButton->setObjectName(QStringLiteral("doneButton"));
     // Escape rejects the dialog too: both close the sheet.
     connect(m_doneButton, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(m_doneButton, 0, Qt::AlignTop);

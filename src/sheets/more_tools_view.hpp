@@ -22,10 +22,8 @@ public:
 
     explicit MoreToolsView(const WorkspaceEnvironment& environment, QWidget* parent = nullptr);
 
-    FittedListView* toolList() const { return m_toolList; }
     const ToolListModel* toolModel() const { return m_toolModel; }
     const ToolRowDelegate* toolDelegate() const { return m_toolDelegate; }
-    QPushButton* doneButton() const { return m_doneButton; }
 
 private:
     const WorkspaceEnvironment& m_environment;

@@ -86,7 +86,7 @@ QWidget* PresignedURLSheet::buildExpiryPicker()
     m_expiryGroup = new QButtonGroup(picker);
     m_expiryGroup->setExclusive(true);
     for (const auto& option : expiryOptions) {
-        auto* segment = new QPushButton(QString::fromUtf8(option.label), picker);
+        auto* segment = new QPushButton(uiText(option.label), picker);
         segment->setCheckable(true);
         segment->setAutoDefault(false);
         segment->setChecked(option.seconds == m_expirySeconds);
@@ -106,9 +106,11 @@ QWidget* PresignedURLSheet::buildResultArea()
     stack->setContentsMargins(0, 0, 0, 0);
 
     m_linkBox = new QGroupBox(uiText("AWS SigV4 Presigned URL"), area);
+    m_linkBox->setObjectName(QStringLiteral("linkBox"));
     auto* inside = new QVBoxLayout(m_linkBox);
     inside->setContentsMargins(linkPadding, linkPadding, linkPadding, linkPadding);
     m_linkText = new QPlainTextEdit(m_linkBox);
+    m_linkText->setObjectName(QStringLiteral("linkText"));
     m_linkText->setReadOnly(true);
     m_linkText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_linkText->setFont(SheetStyle::monospaced(UiFonts::caption()));
@@ -126,11 +128,13 @@ QWidget* PresignedURLSheet::buildResultArea()
     stack->addWidget(m_linkBox);
 
     m_errorLine = new QLabel(area);
+    m_errorLine->setObjectName(QStringLiteral("errorLine"));
     m_errorLine->setWordWrap(true);
     m_errorLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stack->addWidget(m_errorLine);
 
     m_progressArea = new QWidget(area);
+    m_progressArea->setObjectName(QStringLiteral("progressArea"));
     auto* progressRow = new QHBoxLayout(m_progressArea);
     progressRow->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QProgressBar(m_progressArea);
@@ -151,6 +155,7 @@ QWidget* PresignedURLSheet::buildBottomRow()
     row->setContentsMargins(0, 0, 0, 0);
 
     m_copiedNotice = new QWidget(bottom);
+    m_copiedNotice->setObjectName(QStringLiteral("copiedNotice"));
     auto* notice = new QHBoxLayout(m_copiedNotice);
     notice->setContentsMargins(0, 0, 0, 0);
     notice->setSpacing(4);
@@ -163,9 +168,11 @@ QWidget* PresignedURLSheet::buildBottomRow()
     row->addStretch();
 
     m_closeButton = new QPushButton(uiText("Close"), bottom);
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setAutoDefault(false);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     m_copyButton = new ProminentButton(uiText("presign.copy"), bottom);
+    m_copyButton->setObjectName(QStringLiteral("copyButton"));
     m_copyButton->setToolTip(uiText("Copy the AWS SigV4 presigned URL to the clipboard"));
     connect(m_copyButton, &QPushButton::clicked, this, &PresignedURLSheet::copyLink);
     row->addWidget(m_closeButton);

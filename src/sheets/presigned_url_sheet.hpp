@@ -63,15 +63,8 @@ public:
     // Puts the link on the clipboard.
     void copyLink();
 
-    // What is on screen, for the tests.
+    // What is on screen, for the tests; the other parts go by their object names.
     QPushButton* expiryButton(std::int64_t seconds) const;
-    QGroupBox* linkBox() const { return m_linkBox; }
-    QPlainTextEdit* linkText() const { return m_linkText; }
-    QLabel* errorLine() const { return m_errorLine; }
-    QWidget* progressArea() const { return m_progressArea; }
-    QWidget* copiedNotice() const { return m_copiedNotice; }
-    QPushButton* copyButton() const { return m_copyButton; }
-    QPushButton* closeButton() const { return m_closeButton; }
 
 signals:
     // Any field of the view state changed.

@@ -30,6 +30,7 @@ PrivacyPolicySheet::PrivacyPolicySheet(QWidget* parent) : QDialog(parent)
     layout->setSpacing(16);
 
     m_titleRow = new QWidget(this);
+    m_titleRow->setObjectName(QStringLiteral("titleRow"));
     auto* titleLayout = new QHBoxLayout(m_titleRow);
     titleLayout->setContentsMargins(0, 0, 0, 0);
     titleLayout->setSpacing(10);
@@ -52,6 +53,7 @@ PrivacyPolicySheet::PrivacyPolicySheet(QWidget* parent) : QDialog(parent)
 
     // Only the statement scrolls; the title row and the button stay in place.
     m_statementArea = new QScrollArea(this);
+    m_statementArea->setObjectName(QStringLiteral("statementArea"));
     m_statementArea->setFrameShape(QFrame::NoFrame);
     m_statementArea->setWidgetResizable(true);
     m_statementArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -83,6 +85,7 @@ PrivacyPolicySheet::PrivacyPolicySheet(QWidget* parent) : QDialog(parent)
     auto* bottom = new QHBoxLayout();
     bottom->addStretch(1);
     m_closeButton = new ProminentButton(uiText("privacy.close"), this);
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
     // Escape rejects the dialog too: both close the sheet.
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     bottom->addWidget(m_closeButton);

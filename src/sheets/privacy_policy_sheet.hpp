@@ -19,10 +19,6 @@ public:
 
     explicit PrivacyPolicySheet(QWidget* parent = nullptr);
 
-    QWidget* titleRow() const { return m_titleRow; }
-    QScrollArea* statementArea() const { return m_statementArea; }
-    QPushButton* closeButton() const { return m_closeButton; }
-
 private:
     QWidget* m_titleRow = nullptr;
     QScrollArea* m_statementArea = nullptr;

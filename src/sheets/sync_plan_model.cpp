@@ -69,8 +69,7 @@ QVariant SyncPlanModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         switch (column) {
         case actionColumn:
-            return QString::fromUtf8(rawValue(entry.action()).data(),
-                                     static_cast<qsizetype>(rawValue(entry.action()).size()));
+            return uiText(rawValue(entry.action()).data());
         case relativePathColumn:
             return QString::fromStdString(entry.relativePath());
         case reasonColumn:

@@ -1,40 +1,21 @@
 #include "storage/error_description.hpp"
 
-#include <array>
 #include <filesystem>
 #include <new>
-#include <string_view>
-#include <utility>
+
+#include "storage/file_operation_error.hpp"
 
 namespace quillmark {
 
 namespace {
 
-// The backends describe the failed step as "cannot <verb> …"; the sentence
-// keeps the verb and drops the rest of the library's wording.
-std::string_view verbOf(std::string_view diagnostic)
-{
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> verbs{{
-        {"cannot read", "read"},
-        {"cannot write", "write"},
-        {"cannot create", "create"},
-        {"cannot remove", "remove"},
-        {"cannot open", "open"},
-        {"cannot rename", "rename"},
-    }};
-    for (const auto& [phrase, verb] : verbs) {
-        if (diagnostic.find(phrase) != std::string_view::npos) {
-            return verb;
-        }
-    }
-    return "use";
-}
-
 std::string describeFileSystemError(const std::filesystem::filesystem_error& error)
 {
-    // The whole path as the failing step saw it: the same name can sit in many folders.
+    // A step the project names says what it tried; the library's own errors say only where.
+    const auto* operationError = dynamic_cast<const FileOperationError*>(&error);
     std::string text = "Could not ";
-    text += verbOf(error.what());
+    text += operationError != nullptr ? FileOperationError::verbOf(operationError->operation()) : "use";
+    // The whole path as the failing step saw it: the same name can sit in many folders.
     if (!error.path1().empty()) {
         text += " “" + error.path1().string() + "”";
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
-#include <random>
 #include <system_error>
 #include <utility>
 
@@ -14,6 +13,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "storage/atomic_file_writer.hpp"
+#include "storage/file_descriptor.hpp"
+#include "storage/file_operation_error.hpp"
 #include "storage/natural_order.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "storage/storage_client_error.hpp"
@@ -27,38 +29,16 @@ namespace {
 constexpr std::size_t ioChunkSize = 1 << 20;
 constexpr std::size_t entriesPerCancellationCheck = 128;
 
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd = -1;
-};
-
 struct DirectoryCloser {
     void operator()(DIR* directory) const { ::closedir(directory); }
 };
 using DirectoryHandle = std::unique_ptr<DIR, DirectoryCloser>;
 
-[[noreturn]] void throwSystemError(const char* what, const fs::path& path, int error)
+using Operation = FileOperationError::Operation;
+
+[[noreturn]] void throwSystemError(Operation operation, const fs::path& path, int error)
 {
-    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+    throw FileOperationError(operation, path, std::error_code(error, std::generic_category()));
 }
 
 std::string joined(const std::vector<std::string>& components, std::size_t count)
@@ -80,7 +60,7 @@ FileDescriptor openFolder(const fs::path& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        throwSystemError("cannot open folder", path, errno);
+        throwSystemError(Operation::open, path, errno);
     }
     return FileDescriptor(fd);
 }
@@ -107,7 +87,7 @@ FileDescriptor openBeneath(const FileDescriptor& root, const std::string& relati
             throw StorageClientError::unsupportedOperation("The path " + shown.string() +
                                                            " leads out of the local folder through a symbolic link.");
         }
-        throwSystemError("cannot open folder", shown, errno);
+        throwSystemError(Operation::open, shown, errno);
     }
 }
 
@@ -118,61 +98,29 @@ FileDescriptor openFolderBeneath(const FileDescriptor& root, const fs::path& roo
 {
     FileDescriptor folder(::dup(root.get()));
     if (folder.get() < 0) {
-        throwSystemError("cannot open folder", rootPath, errno);
+        throwSystemError(Operation::open, rootPath, errno);
     }
     for (std::size_t i = 0; i < count; ++i) {
         const auto shown = rootPath / joined(components, i + 1);
         // mkdirat never follows a link in its last component; openBeneath
         // then checks where an existing entry of that name leads.
         if (create && ::mkdirat(folder.get(), components[i].c_str(), 0777) != 0 && errno != EEXIST) {
-            throwSystemError("cannot create folder", shown, errno);
+            throwSystemError(Operation::create, shown, errno);
         }
         folder = openBeneath(root, joined(components, i + 1), O_RDONLY | O_DIRECTORY, shown);
     }
     return folder;
 }
 
-void writeAll(int fd, const ByteBuffer& data, const fs::path& shown, const std::stop_token& stop)
-{
-    std::size_t written = 0;
-    while (written < data.size()) {
-        throwIfStopped(stop);
-        const auto chunk = std::min(ioChunkSize, data.size() - written);
-        const auto result = ::write(fd, data.data() + written, chunk);
-        if (result < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throwSystemError("cannot write file", shown, errno);
-        }
-        // Starts writing the piece to disk now rather than all of it at the
-        // final fsync, so the disk works while the rest is still copied.
-        ::sync_file_range(fd, static_cast<off_t>(written), result, SYNC_FILE_RANGE_WRITE);
-        written += static_cast<std::size_t>(result);
-    }
-}
-
-std::string temporaryName()
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    std::random_device random;
-    // A hidden name, so a listing never shows an upload in progress.
-    std::string name = ".quillmark-upload-";
-    for (int i = 0; i < 16; ++i) {
-        name += hex[random() & 0x0f];
-    }
-    return name;
-}
-
 // A directory stream over fd, which it then owns.
-DirectoryHandle directoryStream(FileDescriptor fd, const char* what, const fs::path& shown)
+DirectoryHandle directoryStream(FileDescriptor fd, Operation operation, const fs::path& shown)
 {
     if (fd.get() < 0) {
-        throwSystemError(what, shown, errno);
+        throwSystemError(operation, shown, errno);
     }
     DirectoryHandle directory(::fdopendir(fd.get()));
     if (directory == nullptr) {
-        throwSystemError(what, shown, errno);
+        throwSystemError(operation, shown, errno);
     }
     fd.release();
     return directory;
@@ -186,7 +134,7 @@ std::vector<std::string> entryNames(DIR* directory, const fs::path& shown)
         const dirent* entry = ::readdir(directory);
         if (entry == nullptr) {
             if (errno != 0) {
-                throwSystemError("cannot read folder", shown, errno);
+                throwSystemError(Operation::read, shown, errno);
             }
             return names;
         }
@@ -203,18 +151,18 @@ void removeEntry(int parent, const std::string& name, const fs::path& shown)
 {
     struct stat status {};
     if (::fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        throwSystemError("cannot remove", shown, errno);
+        throwSystemError(Operation::remove, shown, errno);
     }
     if (S_ISDIR(status.st_mode)) {
         const auto directory = directoryStream(
             FileDescriptor(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
-            "cannot remove", shown);
+            Operation::remove, shown);
         for (const auto& child : entryNames(directory.get(), shown)) {
             removeEntry(::dirfd(directory.get()), child, shown / child);
         }
     }
     if (::unlinkat(parent, name.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0) {
-        throwSystemError("cannot remove", shown, errno);
+        throwSystemError(Operation::remove, shown, errno);
     }
 }
 
@@ -285,7 +233,7 @@ std::vector<StorageItem> LocalFileProvider::listDirectory(const std::string& pat
     throwIfStopped(stop);
 
     const auto folder = openFolder(url);
-    const auto directory = directoryStream(FileDescriptor(::dup(folder.get())), "cannot list folder", url);
+    const auto directory = directoryStream(FileDescriptor(::dup(folder.get())), Operation::read, url);
     const auto folderPath = folderPathOf(components);
     // Each entry is looked at once, as the folder is read: one stat each.
     std::vector<StorageItem> items;
@@ -297,7 +245,7 @@ std::vector<StorageItem> LocalFileProvider::listDirectory(const std::string& pat
         const dirent* entry = ::readdir(directory.get());
         if (entry == nullptr) {
             if (errno != 0) {
-                throwSystemError("cannot read folder", url, errno);
+                throwSystemError(Operation::read, url, errno);
             }
             break;
         }
@@ -323,14 +271,14 @@ ByteBuffer LocalFileProvider::downloadWithin(const std::string& path, const Memo
     throwIfStopped(stop);
     const FileDescriptor file(::open(url.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
-        throwSystemError("cannot read file", url, errno);
+        throwSystemError(Operation::read, url, errno);
     }
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) {
-        throwSystemError("cannot read file", url, errno);
+        throwSystemError(Operation::read, url, errno);
     }
     if (S_ISDIR(status.st_mode)) {
-        throwSystemError("cannot read file", url, EISDIR);
+        throwSystemError(Operation::read, url, EISDIR);
     }
     bound.check(status.st_size);
     ByteBuffer data;
@@ -345,7 +293,7 @@ ByteBuffer LocalFileProvider::downloadWithin(const std::string& path, const Memo
             if (errno == EINTR) {
                 continue;
             }
-            throwSystemError("cannot read file", url, errno);
+            throwSystemError(Operation::read, url, errno);
         }
         if (result == 0) {
             return data;
@@ -362,7 +310,7 @@ void LocalFileProvider::upload(const ByteBuffer& data, const std::string& path, 
     const auto components = componentsOf(path);
     const auto url = resolveURL(components);
     if (components.empty()) {
-        throwSystemError("cannot write file", url, EISDIR);
+        throwSystemError(Operation::write, url, EISDIR);
     }
     throwIfStopped(stop);
     fs::create_directories(m_rootURL);
@@ -370,37 +318,7 @@ void LocalFileProvider::upload(const ByteBuffer& data, const std::string& path, 
     const auto folder = openFolderBeneath(root, m_rootURL, components, components.size() - 1, true);
     const auto& name = components.back();
 
-    // Written aside in the same folder and renamed over the target, so the
-    // old content stays whole until the new one is on disk.
-    std::string temporary;
-    FileDescriptor file;
-    while (file.get() < 0) {
-        temporary = temporaryName();
-        file = FileDescriptor(
-            ::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (file.get() < 0 && errno != EEXIST) {
-            throwSystemError("cannot write file", url, errno);
-        }
-    }
-    try {
-        writeAll(file.get(), data, url, stop);
-        if (::fsync(file.get()) != 0) {
-            throwSystemError("cannot write file", url, errno);
-        }
-        if (::close(file.release()) != 0) {
-            throwSystemError("cannot write file", url, errno);
-        }
-        throwIfStopped(stop);
-        if (::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0) {
-            throwSystemError("cannot write file", url, errno);
-        }
-    } catch (...) {
-        ::unlinkat(folder.get(), temporary.c_str(), 0);
-        throw;
-    }
-    // Makes the rename itself durable; the file is already in place, so a
-    // folder that cannot be synced is no failure of the upload.
-    ::fsync(folder.get());
+    AtomicFileWriter::write(folder.get(), name, url, data, AtomicFileWriter::Access::shared, stop);
 }
 
 void LocalFileProvider::createDirectory(const std::string& path, std::stop_token stop) const

@@ -71,6 +71,7 @@ void DualPaneWorkspaceView::buildLayout()
     columns->setChildrenCollapsible(false);
 
     m_sidebar = new SidebarView(m_environment, *this, columns);
+    m_sidebar->setObjectName(QStringLiteral("sidebar"));
     m_sidebar->setMinimumWidth(sidebarMinimumWidth);
     m_sidebar->setMaximumWidth(sidebarMaximumWidth);
     columns->addWidget(m_sidebar);
@@ -95,6 +96,7 @@ void DualPaneWorkspaceView::buildLayout()
 
     // The divider and the drawer come and go together with the drawer flag.
     m_drawerPlace = new QWidget(detail);
+    m_drawerPlace->setObjectName(QStringLiteral("drawerPlace"));
     auto* drawerLayout = new QVBoxLayout(m_drawerPlace);
     drawerLayout->setContentsMargins(0, 0, 0, 0);
     drawerLayout->setSpacing(0);
@@ -104,6 +106,7 @@ void DualPaneWorkspaceView::buildLayout()
     divider->setForegroundRole(QPalette::Mid);
     drawerLayout->addWidget(divider);
     m_drawer = new TransferQueueView(m_environment, m_drawerPlace);
+    m_drawer->setObjectName(QStringLiteral("transferDrawer"));
     m_drawer->setFixedHeight(drawerHeight);
     drawerLayout->addWidget(m_drawer);
     detailLayout->addWidget(m_drawerPlace);
@@ -152,6 +155,7 @@ void DualPaneWorkspaceView::buildMenus()
 {
     auto* file = menuBar()->addMenu(uiText("&File"));
     m_refreshAction = file->addAction(uiText("Refresh Both Panes"));
+    m_refreshAction->setObjectName(QStringLiteral("refreshBothPanesAction"));
     m_refreshAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)});
     m_refreshAction->setShortcutContext(Qt::WindowShortcut);
     connect(m_refreshAction, &QAction::triggered, this, [this] {
@@ -160,6 +164,7 @@ void DualPaneWorkspaceView::buildMenus()
     });
     file->addSeparator();
     m_quitAction = file->addAction(uiText("&Quit"));
+    m_quitAction->setObjectName(QStringLiteral("quitAction"));
     m_quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_quitAction->setMenuRole(QAction::QuitRole);
     connect(m_quitAction, &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
@@ -169,12 +174,15 @@ void DualPaneWorkspaceView::buildMenus()
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, &DualPaneWorkspaceView::showAbout);
     m_checkForUpdatesAction = help->addAction(uiText("Check for Updates…"));
+    m_checkForUpdatesAction->setObjectName(QStringLiteral("checkForUpdatesAction"));
     connect(m_checkForUpdatesAction, &QAction::triggered, this,
             [this] { m_environment.updateChecker.checkForUpdatesManually(); });
     m_moreToolsAction = help->addAction(uiText("More Free Mac Tools…"));
+    m_moreToolsAction->setObjectName(QStringLiteral("moreToolsAction"));
     connect(m_moreToolsAction, &QAction::triggered, this, [this] { m_environment.appState.setShowMoreTools(true); });
     help->addSeparator();
     m_usageStatsAction = help->addAction(uiText("Share Anonymous Usage Stats"));
+    m_usageStatsAction->setObjectName(QStringLiteral("usageStatsAction"));
     m_usageStatsAction->setCheckable(true);
     auto& telemetry = m_environment.telemetry;
     m_usageStatsAction->setChecked(telemetry.isEnabled());
@@ -182,6 +190,7 @@ void DualPaneWorkspaceView::buildMenus()
     connect(&telemetry, &AnonymousTelemetry::isEnabledChanged, this,
             [this] { m_usageStatsAction->setChecked(m_environment.telemetry.isEnabled()); });
     m_privacyAction = help->addAction(uiText("Privacy Statement…"));
+    m_privacyAction->setObjectName(QStringLiteral("privacyStatementAction"));
     connect(m_privacyAction, &QAction::triggered, this, [this] { setShowingPrivacyPolicy(true); });
 }
 

@@ -82,16 +82,7 @@ public:
     std::optional<Sheet> presentedSheetKind() const { return m_presentedSheetKind; }
     QMessageBox* presentedImportAlert() const { return m_importAlert; }
     QAction* toolbarAction(int index) const;
-    QAction* refreshBothPanesAction() const { return m_refreshAction; }
-    QAction* usageStatsAction() const { return m_usageStatsAction; }
-    QAction* moreToolsAction() const { return m_moreToolsAction; }
-    QAction* checkForUpdatesAction() const { return m_checkForUpdatesAction; }
-    QAction* privacyStatementAction() const { return m_privacyAction; }
-    QAction* quitAction() const { return m_quitAction; }
-    SidebarView* sidebar() const { return m_sidebar; }
     FilePaneView* filePane(PaneSide side) const;
-    TransferQueueView* transferDrawer() const { return m_drawer; }
-    QWidget* drawerPlace() const { return m_drawerPlace; }
 
 signals:
     // The window was shown for the first time: the application's launch task starts.

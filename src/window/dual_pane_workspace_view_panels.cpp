@@ -9,6 +9,7 @@
 
 #include "storage/error_description.hpp"
 #include "window/file_dialogs.hpp"
+#include "window/ui_text.hpp"
 #include "workspace/app_state.hpp"
 
 namespace quillmark {
@@ -32,7 +33,7 @@ ConnectionBookmark localFolderBookmark(const fs::path& folder)
 {
     ConnectionBookmark bookmark;
     bookmark.id = Uuid::generate();
-    bookmark.name = lastPathComponent(folder) + " (Local)";
+    bookmark.name = uiText("%1 (Local)").arg(QString::fromStdString(lastPathComponent(folder))).toStdString();
     bookmark.storageProtocol = StorageProtocol::local;
     bookmark.endpoint = folder.string();
     bookmark.port = 0;
@@ -47,8 +48,7 @@ ConnectionBookmark localFolderBookmark(const fs::path& folder)
 QCoro::Task<> mountLocalFolder(QPointer<DualPaneWorkspaceView> window, PaneSide side)
 {
     FileDialogs::OpenRequest request;
-    request.prompt =
-        side == PaneSide::left ? QStringLiteral("Open in Left Pane") : QStringLiteral("Open in Right Pane");
+    request.prompt = side == PaneSide::left ? uiText("Open in Left Pane") : uiText("Open in Right Pane");
     request.choosesFolders = true;
     request.allowsMultipleSelection = false;
     auto& dialogs = window->environment().fileDialogs;
@@ -69,7 +69,7 @@ QCoro::Task<> mountLocalFolder(QPointer<DualPaneWorkspaceView> window, PaneSide 
 QCoro::Task<> importSSHConfig(QPointer<DualPaneWorkspaceView> window)
 {
     FileDialogs::OpenRequest request;
-    request.prompt = QStringLiteral("Import SSH Config");
+    request.prompt = uiText("Import SSH Config");
     request.choosesFolders = false;
     request.allowsMultipleSelection = false;
     request.showsHiddenFiles = true;
@@ -83,11 +83,10 @@ QCoro::Task<> importSSHConfig(QPointer<DualPaneWorkspaceView> window)
     QString message;
     try {
         const int added = window->environment().appState.importSSHConfig(file);
-        message = QStringLiteral("Imported ") + QString::number(added) +
-                  QStringLiteral(" SFTP host bookmark(s) from ") + QString::fromStdString(lastPathComponent(file)) +
-                  QStringLiteral(".");
+        message = uiText("Imported %1 SFTP host bookmark(s) from %2.")
+                      .arg(QString::number(added), QString::fromStdString(lastPathComponent(file)));
     } catch (const std::exception& error) {
-        message = QStringLiteral("Failed to import SSH config: ") + QString::fromStdString(errorDescription(error));
+        message = uiText("Failed to import SSH config: %1").arg(QString::fromStdString(errorDescription(error)));
     }
     window->setImportAlertMessage(std::move(message));
 }

@@ -118,11 +118,13 @@ FilePaneView::FilePaneView(const WorkspaceEnvironment& environment, PaneSide sid
     layout->addWidget(buildHeader());
     layout->addWidget(divider(this));
     m_breadcrumbs = new BreadcrumbBar(pane(), this);
+    m_breadcrumbs->setObjectName(QStringLiteral("breadcrumbBar"));
     layout->addWidget(m_breadcrumbs);
     layout->addWidget(divider(this));
     layout->addWidget(buildContent(), 1);
 
     m_newFolderDialog = new NewFolderDialog(this);
+    m_newFolderDialog->setObjectName(QStringLiteral("newFolderDialog"));
     m_dropOutline = new DropOutline(this);
 
     connect(m_breadcrumbs, &BreadcrumbBar::navigateRequested, this,
@@ -200,14 +202,18 @@ QWidget* FilePaneView::buildHeader()
     layout->addStretch(1);
 
     m_busy = new BusyIndicator(16, header);
+    m_busy->setObjectName(QStringLiteral("busyIndicator"));
     layout->addWidget(m_busy);
     m_uploadButton = headerButton(uiText("pane.action.upload"), header);
+    m_uploadButton->setObjectName(QStringLiteral("uploadButton"));
     m_newFolderButton = headerButton(uiText("pane.action.new_folder"), header);
+    m_newFolderButton->setObjectName(QStringLiteral("newFolderButton"));
     m_refreshButton = headerButton(uiText("%1 (⌘R)").arg(uiText("pane.action.refresh")), header);
+    m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
     for (auto* button : {m_uploadButton, m_newFolderButton, m_refreshButton}) {
         layout->addWidget(button);
     }
-    connect(m_uploadButton, &QToolButton::clicked, this, &FilePaneView::uploadFromMacPanel);
+    connect(m_uploadButton, &QToolButton::clicked, this, &FilePaneView::uploadFromPanel);
     connect(m_newFolderButton, &QToolButton::clicked, this, &FilePaneView::showNewFolderAlert);
     connect(m_refreshButton, &QToolButton::clicked, this, [this] { m_appState.refreshPane(m_side); });
     return header;
@@ -241,6 +247,7 @@ QWidget* FilePaneView::buildContent()
     m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     content->addWidget(m_errorLabel);
     m_retryButton = new QPushButton(uiText("Retry"), failed);
+    m_retryButton->setObjectName(QStringLiteral("retryButton"));
     m_retryButton->setAutoDefault(false);
     connect(m_retryButton, &QPushButton::clicked, this, [this] { m_appState.refreshPane(m_side); });
     content->addWidget(m_retryButton, 0, Qt::AlignHCenter);
@@ -255,6 +262,7 @@ QWidget* FilePaneView::buildContent()
     m_emptySymbol = new QLabel(empty);
     content->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
     m_emptyLabel = new QLabel(uiText("pane.empty"), empty);
+    m_emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     content->addWidget(m_emptyLabel, 0, Qt::AlignHCenter);
     m_states->addWidget(empty);
@@ -406,7 +414,7 @@ void FilePaneView::runRowAction(RowActionsDelegate::Action action, const Storage
         }
         break;
     case RowActionsDelegate::Action::download:
-        downloadToMacPanel(item);
+        downloadToPanel(item);
         break;
     case RowActionsDelegate::Action::trash:
         m_appState.deleteItem(item, m_side);
@@ -425,12 +433,12 @@ bool FilePaneView::showingNewFolderAlert() const
     return m_newFolderDialog->isVisible();
 }
 
-void FilePaneView::uploadFromMacPanel()
+void FilePaneView::uploadFromPanel()
 {
     runUploadPanel();
 }
 
-void FilePaneView::downloadToMacPanel(const StorageItem& item)
+void FilePaneView::downloadToPanel(const StorageItem& item)
 {
     runDownloadPanel(item);
 }
@@ -439,7 +447,7 @@ QCoro::Task<> FilePaneView::runUploadPanel()
 {
     QPointer<FilePaneView> self(this);
     FileDialogs::OpenRequest request;
-    request.prompt = QStringLiteral("Upload");
+    request.prompt = uiText("Upload");
     request.choosesFolders = false;
     request.allowsMultipleSelection = true;
     auto& dialogs = m_environment.fileDialogs;
@@ -456,7 +464,7 @@ QCoro::Task<> FilePaneView::runDownloadPanel(StorageItem item)
 {
     QPointer<FilePaneView> self(this);
     FileDialogs::SaveRequest request;
-    request.prompt = QStringLiteral("Download");
+    request.prompt = uiText("Download");
     request.proposedName = qString(item.name());
     auto& dialogs = m_environment.fileDialogs;
     const auto chosen = co_await dialogs.save(this, std::move(request));

@@ -58,23 +58,12 @@ public:
     // pane, a folder opens.
     void activateItem(const StorageItem& item);
     void goUp();
-    void uploadFromMacPanel();
-    void downloadToMacPanel(const StorageItem& item);
+    void uploadFromPanel();
+    void downloadToPanel(const StorageItem& item);
     void showNewFolderAlert();
 
-    // The parts, for the window and the tests.
-    ConnectionPicker* connectionPicker() const { return m_picker; }
-    BusyIndicator* busyIndicator() const { return m_busy; }
-    QToolButton* uploadButton() const { return m_uploadButton; }
-    QToolButton* newFolderButton() const { return m_newFolderButton; }
-    QToolButton* refreshButton() const { return m_refreshButton; }
-    BreadcrumbBar* breadcrumbBar() const { return m_breadcrumbs; }
+    // The table, for the window; the other parts go by their object names.
     FileTableView* fileTable() const { return m_table; }
-    QLabel* loadingLabel() const { return m_loadingLabel; }
-    QLabel* errorLabel() const { return m_errorLabel; }
-    QLabel* emptyLabel() const { return m_emptyLabel; }
-    QPushButton* retryButton() const { return m_retryButton; }
-    NewFolderDialog* newFolderDialog() const { return m_newFolderDialog; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -35,7 +35,6 @@ public:
 
     // The parts, for the window's tests.
     QAbstractButton* openInButton(PaneSide side) const;
-    QListView* bookmarkList() const { return m_bookmarks; }
     QToolButton* quickActionButton(QuickAction action) const;
 
 protected:

@@ -55,8 +55,7 @@ QVariant TransferListModel::data(const QModelIndex& index, int role) const
     case statusRole:
         return static_cast<int>(transfer.status);
     case statusWordRole:
-        return QString::fromUtf8(rawValue(transfer.status).data(),
-                                 static_cast<qsizetype>(rawValue(transfer.status).size()));
+        return uiText(rawValue(transfer.status).data());
     case directionSymbolRole:
         return QString::fromLatin1(directionSymbol(transfer.direction));
     case cancellableRole:

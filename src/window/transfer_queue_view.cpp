@@ -112,6 +112,7 @@ TransferQueueView::TransferQueueView(const WorkspaceEnvironment& environment, QW
     m_content->addWidget(m_list);
 
     m_empty = new QWidget(m_content);
+    m_empty->setObjectName(QStringLiteral("emptyState"));
     auto* empty = new QVBoxLayout(m_empty);
     empty->setSpacing(4);
     empty->addStretch(1);

@@ -27,10 +27,6 @@ public:
     explicit TransferQueueView(const WorkspaceEnvironment& environment, QWidget* parent = nullptr);
 
     // The parts, for the window's tests.
-    QLabel* countLabel() const { return m_count; }
-    QToolButton* clearButton() const { return m_clear; }
-    QListView* list() const { return m_list; }
-    QWidget* emptyState() const { return m_empty; }
     TransferListModel* model() const { return m_model; }
     TransferRowDelegate* rowDelegate() const { return m_delegate; }
 

@@ -13,6 +13,7 @@
 #include "sheets/tinted_label.hpp"
 #include "support/listing_helpers.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/ui/named_child.hpp"
 
 namespace quillmark {
 namespace {
@@ -44,10 +45,11 @@ TEST_F(ArchiveJourney, AnExportedArchiveRestoresEveryBookmarkAndSecretOnAFreshSt
     ASSERT_NE(sheet, nullptr);
     const auto archive = files.path() / "bookmarks.quillmark";
     dialogs.answerSave(archive);
-    QTest::mouseClick(sheet->exportButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "exportButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reported(*sheet); }, 10000));
-    ASSERT_FALSE(sheet->errorLine()->isVisible()) << sheet->errorLine()->text().toStdString();
-    EXPECT_EQ(sheet->statusLine()->text().toStdString(),
+    ASSERT_FALSE(test::namedChild<QLabel>(*sheet, "errorLine")->isVisible())
+        << test::namedChild<QLabel>(*sheet, "errorLine")->text().toStdString();
+    EXPECT_EQ(test::namedChild<QLabel>(*sheet, "statusLine")->text().toStdString(),
               "Exported " + std::to_string(exported.size()) + " encrypted bookmark(s) to bookmarks.quillmark.");
     ASSERT_TRUE(std::filesystem::exists(archive));
     closeChest(*sheet);
@@ -64,10 +66,11 @@ TEST_F(ArchiveJourney, AnExportedArchiveRestoresEveryBookmarkAndSecretOnAFreshSt
     sheet = openChest(" journey passphrase ");
     ASSERT_NE(sheet, nullptr);
     dialogs.answerOpen({archive});
-    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "importButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reported(*sheet); }, 10000));
-    ASSERT_FALSE(sheet->errorLine()->isVisible()) << sheet->errorLine()->text().toStdString();
-    EXPECT_EQ(sheet->statusLine()->text().toStdString(),
+    ASSERT_FALSE(test::namedChild<QLabel>(*sheet, "errorLine")->isVisible())
+        << test::namedChild<QLabel>(*sheet, "errorLine")->text().toStdString();
+    EXPECT_EQ(test::namedChild<QLabel>(*sheet, "statusLine")->text().toStdString(),
               "Imported " + std::to_string(exported.size()) +
                   " bookmark(s) & keyring secrets from bookmarks.quillmark.");
     closeChest(*sheet);

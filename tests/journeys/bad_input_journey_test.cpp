@@ -27,6 +27,7 @@
 #include "support/qt/gated_workspace.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/tiny_http_server.hpp"
+#include "support/ui/named_child.hpp"
 #include "window/file_table_model.hpp"
 #include "window/file_table_view.hpp"
 #include "window/sidebar_view.hpp"
@@ -74,13 +75,14 @@ TEST_F(BadInputJourney, AWrongSecretShowsThePanesErrorAndRetryRecoversAfterTheEd
     openFromSidebar(s3.id, PaneSide::right);
     auto& shown = pane(PaneSide::right);
     ASSERT_EQ(shown.listState(), FilePaneView::ListState::error);
-    EXPECT_TRUE(shown.errorLabel()->isVisible());
-    EXPECT_TRUE(shown.errorLabel()->text().startsWith("HTTP 403")) << shown.errorLabel()->text().toStdString();
-    ASSERT_TRUE(shown.retryButton()->isVisible());
+    EXPECT_TRUE(test::namedChild<QLabel>(shown, "errorLabel")->isVisible());
+    EXPECT_TRUE(test::namedChild<QLabel>(shown, "errorLabel")->text().startsWith("HTTP 403"))
+        << test::namedChild<QLabel>(shown, "errorLabel")->text().toStdString();
+    ASSERT_TRUE(test::namedChild<QPushButton>(shown, "retryButton")->isVisible());
 
     // The row's context menu, asked for as the desktop asks (a right click
     // or the menu key), and its "Edit Bookmark…" item clicked.
-    auto* list = window().sidebar()->bookmarkList();
+    auto* list = test::namedChild<QListView>(*test::namedChild<SidebarView>(window(), "sidebar"), "sidebarBookmarks");
     const auto rowCentre = list->visualRect(list->model()->index(sidebarRowOf(s3.id), 0)).center();
     QContextMenuEvent request(QContextMenuEvent::Mouse, rowCentre, list->viewport()->mapToGlobal(rowCentre));
     QApplication::sendEvent(list->viewport(), &request);
@@ -110,9 +112,9 @@ TEST_F(BadInputJourney, AWrongSecretShowsThePanesErrorAndRetryRecoversAfterTheEd
     waitForPanes();
     // The pane still shows the error: the Retry below is what lists again.
     ASSERT_EQ(shown.listState(), FilePaneView::ListState::error);
-    ASSERT_TRUE(shown.retryButton()->isVisible());
+    ASSERT_TRUE(test::namedChild<QPushButton>(shown, "retryButton")->isVisible());
 
-    QTest::mouseClick(shown.retryButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(shown, "retryButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.listState() == FilePaneView::ListState::table; }, 10000))
         << appState().rightPane().errorMessage().value_or("");
     waitForPanes();
@@ -168,7 +170,7 @@ TEST_F(BadInputJourney, AServerGoneMidDownloadEndsTheRowFailedAndKeepsTheExistin
     ASSERT_EQ(dialogs.saveRequests().size(), 1u);
     EXPECT_EQ(dialogs.saveRequests()[0].proposedName, "big.bin");
 
-    auto* drawer = window().transferDrawer();
+    auto* drawer = test::namedChild<TransferQueueView>(window(), "transferDrawer");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return drawer->model()->rowCount() == 1 &&
@@ -192,9 +194,10 @@ TEST_F(BadInputJourney, AWrongArchivePassphraseImportsNothing)
     ASSERT_NE(sheet, nullptr);
     const auto archive = files.path() / "bookmarks.quillmark";
     dialogs.answerSave(archive);
-    QTest::mouseClick(sheet->exportButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "exportButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reported(*sheet); }, 10000));
-    ASSERT_FALSE(sheet->errorLine()->isVisible()) << sheet->errorLine()->text().toStdString();
+    ASSERT_FALSE(test::namedChild<QLabel>(*sheet, "errorLine")->isVisible())
+        << test::namedChild<QLabel>(*sheet, "errorLine")->text().toStdString();
     closeChest(*sheet);
 
     keychain.deleteSecret(s3.id);
@@ -204,14 +207,17 @@ TEST_F(BadInputJourney, AWrongArchivePassphraseImportsNothing)
     sheet = openChest("the wrong passphrase");
     ASSERT_NE(sheet, nullptr);
     dialogs.answerOpen({archive});
-    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "importButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reported(*sheet); }, 10000));
-    ASSERT_TRUE(sheet->errorLine()->isVisible());
-    EXPECT_EQ(sheet->errorLine()->text(),
+    ASSERT_TRUE(test::namedChild<QLabel>(*sheet, "errorLine")->isVisible());
+    EXPECT_EQ(test::namedChild<QLabel>(*sheet, "errorLine")->text(),
               "Decryption failed. Check your passphrase or verify the file was not modified.");
-    EXPECT_FALSE(sheet->statusLine()->isVisible());
+    EXPECT_FALSE(test::namedChild<QLabel>(*sheet, "statusLine")->isVisible());
     EXPECT_EQ(appState().bookmarks(), before);
-    EXPECT_EQ(window().sidebar()->bookmarkList()->model()->rowCount(), static_cast<int>(before.size()));
+    EXPECT_EQ(test::namedChild<QListView>(*test::namedChild<SidebarView>(window(), "sidebar"), "sidebarBookmarks")
+                  ->model()
+                  ->rowCount(),
+              static_cast<int>(before.size()));
     EXPECT_EQ(keychain.loadSecret(s3.id), std::nullopt);
     closeChest(*sheet);
 }

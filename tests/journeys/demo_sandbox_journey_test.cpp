@@ -12,6 +12,8 @@
 #include "window/transfer_list_model.hpp"
 #include "window/transfer_queue_view.hpp"
 
+#include "support/ui/named_child.hpp"
+
 namespace quillmark {
 namespace {
 
@@ -49,7 +51,7 @@ TEST_F(JourneyTest, AFreshStartOpensTheDemoSandboxAndCopiesADoubleClickedFile)
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, nameCell);
 
     // The drawer shows the copy completed, and the right pane's store holds it.
-    auto* drawer = window().transferDrawer();
+    auto* drawer = test::namedChild<TransferQueueView>(window(), "transferDrawer");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return drawer->model()->rowCount() == 1 &&

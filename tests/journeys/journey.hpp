@@ -18,8 +18,10 @@
 
 #include "storage/keychain_service.hpp"
 #include "storage/uuid.hpp"
+#include "support/qt/quiet_launch.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/services.hpp"
+#include "support/ui/named_child.hpp"
 #include "support/ui/scripted_file_dialogs.hpp"
 #include "window/dual_pane_workspace_view.hpp"
 #include "window/file_pane_view.hpp"
@@ -46,7 +48,7 @@ protected:
         QM_REQUIRE_SERVICE("QM_S3_ENDPOINT");
         QM_REQUIRE_SERVICE("QM_WEBDAV_URL");
         QM_REQUIRE_SERVICE("DBUS_SESSION_BUS_ADDRESS");
-        quietSettings(defaults.settings());
+        test::quietLaunch(defaults.settings());
     }
 
     void TearDown() override
@@ -58,13 +60,6 @@ protected:
             } catch (const std::exception&) {
             }
         }
-    }
-
-    // Usage events off and the release check just run: nothing leaves the machine.
-    static void quietSettings(QSettings& settings)
-    {
-        settings.setValue(AnonymousTelemetry::telemetryEnabledKey, false);
-        settings.setValue(UpdateChecker::lastUpdateCheckKey, static_cast<double>(QDateTime::currentSecsSinceEpoch()));
     }
 
     // Starts the application and waits until both panes show their first listing.
@@ -130,9 +125,9 @@ protected:
     // Opens a bookmark in a pane: the pane chosen under "Open in", then a click on its row.
     void openFromSidebar(const std::string& name, PaneSide side)
     {
-        auto& sidebar = *window().sidebar();
+        auto& sidebar = *test::namedChild<SidebarView>(window(), "sidebar");
         QTest::mouseClick(sidebar.openInButton(side), Qt::LeftButton);
-        auto* list = sidebar.bookmarkList();
+        auto* list = test::namedChild<QListView>(sidebar, "sidebarBookmarks");
         int row = 0;
         while (row < list->model()->rowCount() &&
                list->model()->index(row, 0).data().toString().toStdString() != name) {

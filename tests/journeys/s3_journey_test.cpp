@@ -26,6 +26,7 @@
 #include "sheets/presigned_url_sheet.hpp"
 #include "support/qt/s3_server_bookmark.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/ui/named_child.hpp"
 #include "support/ui/screenshots.hpp"
 #include "window/file_table_model.hpp"
 #include "window/file_table_view.hpp"
@@ -124,7 +125,7 @@ TEST_F(S3JourneyTest, AnS3BookmarkTakesADroppedFileAndSharesItByAPresignedLink)
     QApplication::sendEvent(&right, &drop);
     ASSERT_TRUE(drop.isAccepted());
 
-    auto* drawer = window().transferDrawer();
+    auto* drawer = test::namedChild<TransferQueueView>(window(), "transferDrawer");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return drawer->model()->rowCount() == 1 &&
@@ -145,10 +146,12 @@ TEST_F(S3JourneyTest, AnS3BookmarkTakesADroppedFileAndSharesItByAPresignedLink)
     auto* sheet = qobject_cast<PresignedURLSheet*>(window().presentedSheet());
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->item().path(), objectPath);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isGenerating() && sheet->copyButton()->isEnabled(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !sheet->isGenerating() && test::namedChild<QPushButton>(*sheet, "copyButton")->isEnabled(); },
+        10000))
         << (sheet->errorMessage() ? sheet->errorMessage()->toStdString() : "");
     QGuiApplication::clipboard()->setText(QStringLiteral("nothing yet"));
-    QTest::mouseClick(sheet->copyButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "copyButton"), Qt::LeftButton);
     const auto link = QGuiApplication::clipboard()->text().toStdString();
     ASSERT_EQ(link, sheet->generatedURL().value_or(QString()).toStdString());
     EXPECT_NE(link.find("X-Amz-Signature="), std::string::npos) << link;
@@ -168,7 +171,7 @@ TEST_F(S3JourneyTest, AnS3BookmarkTakesADroppedFileAndSharesItByAPresignedLink)
     tampered.url[signature] = tampered.url[signature] == '0' ? '1' : '0';
     EXPECT_EQ(HttpTransport::perform(tampered, {}).statusCode, 403);
 
-    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "closeButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window().presentedSheet() == nullptr; }, 5000));
     EXPECT_FALSE(window().presignTarget());
 

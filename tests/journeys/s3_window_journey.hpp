@@ -23,6 +23,8 @@
 #include "sheets/tinted_label.hpp"
 #include "window/sidebar_view.hpp"
 
+#include "support/ui/named_child.hpp"
+
 namespace quillmark::test {
 
 // The test S3 server's bucket as the tests themselves reach it, past the window.
@@ -77,7 +79,8 @@ protected:
     ConnectionBookmark addBookmark(StorageProtocol kind, const std::function<void(BookmarkEditorSheet&)>& fill)
     {
         const auto before = appState().bookmarks().size();
-        QTest::mouseClick(window().sidebar()->quickActionButton(SidebarView::QuickAction::addConnection),
+        QTest::mouseClick(test::namedChild<SidebarView>(window(), "sidebar")
+                              ->quickActionButton(SidebarView::QuickAction::addConnection),
                           Qt::LeftButton);
         auto* sheet = qobject_cast<BookmarkEditorSheet*>(window().presentedSheet());
         EXPECT_NE(sheet, nullptr);
@@ -120,7 +123,8 @@ protected:
     {
         const auto before = appState().bookmarks().size();
         dialogs.answerOpen({folderOnDisk});
-        QTest::mouseClick(window().sidebar()->quickActionButton(SidebarView::QuickAction::mountLocalFolder),
+        QTest::mouseClick(test::namedChild<SidebarView>(window(), "sidebar")
+                              ->quickActionButton(SidebarView::QuickAction::mountLocalFolder),
                           Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return appState().bookmarks().size() == before + 1; }, 5000));
         waitForPanes();
@@ -137,10 +141,11 @@ protected:
     // A click on the bookmark's row in the sidebar, with the pane chosen first.
     void openFromSidebar(const Uuid& id, PaneSide side)
     {
-        QTest::mouseClick(window().sidebar()->openInButton(side), Qt::LeftButton);
+        QTest::mouseClick(test::namedChild<SidebarView>(window(), "sidebar")->openInButton(side), Qt::LeftButton);
         const auto row = sidebarRowOf(id);
         ASSERT_GE(row, 0);
-        auto* list = window().sidebar()->bookmarkList();
+        auto* list =
+            test::namedChild<QListView>(*test::namedChild<SidebarView>(window(), "sidebar"), "sidebarBookmarks");
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualRect(list->model()->index(row, 0)).center());
         ASSERT_EQ(appState().pane(side).selectedBookmarkID(), id);
@@ -154,7 +159,7 @@ protected:
         auto* sheet = qobject_cast<ChestExportImportSheet*>(window().presentedSheet());
         EXPECT_NE(sheet, nullptr);
         if (sheet != nullptr) {
-            type(sheet->passphraseField(), passphrase);
+            type(test::namedChild<QLineEdit>(*sheet, "passphraseField"), passphrase);
         }
         return sheet;
     }
@@ -162,13 +167,14 @@ protected:
     // Export or import done: one of the sheet's two lines shows.
     static bool reported(const ChestExportImportSheet& sheet)
     {
-        return sheet.statusLine()->isVisible() || sheet.errorLine()->isVisible();
+        return test::namedChild<QLabel>(sheet, "statusLine")->isVisible() ||
+               test::namedChild<QLabel>(sheet, "errorLine")->isVisible();
     }
 
     // The sheet closed by its "Done" button.
     void closeChest(ChestExportImportSheet& sheet)
     {
-        QTest::mouseClick(sheet.doneButton(), Qt::LeftButton);
+        QTest::mouseClick(test::namedChild<QPushButton>(sheet, "doneButton"), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window().presentedSheet() == nullptr; }, 5000));
     }
 
@@ -177,7 +183,7 @@ protected:
     void restartWithEmptySettings()
     {
         app.reset();
-        quietSettings(secondMachine.settings());
+        test::quietLaunch(secondMachine.settings());
         app = std::make_unique<QuillmarkApp>(secondMachine.settings(), keychain, &dialogs);
         window().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));

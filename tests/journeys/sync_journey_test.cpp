@@ -14,6 +14,7 @@
 #include "support/listing_helpers.hpp"
 #include "support/qt/gated_workspace.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/ui/named_child.hpp"
 
 namespace quillmark {
 namespace {
@@ -72,31 +73,35 @@ TEST_F(SyncJourney, MirroringALocalFolderOntoS3LeavesTheServerFolderIdentical)
     ASSERT_NE(sheet, nullptr);
     auto idle = [&] {
         return QTest::qWaitFor(
-            [&] { return !sheet->isAnalyzing() && !sheet->isExecuting() && sheet->runDiffButton()->isEnabled(); },
+            [&] {
+                return !sheet->isAnalyzing() && !sheet->isExecuting() &&
+                       test::namedChild<QPushButton>(*sheet, "runDiffButton")->isEnabled();
+            },
             15000);
     };
     ASSERT_TRUE(idle());
     ASSERT_TRUE(sheet->summary().has_value()) << sheet->errorMessage().value_or("").toStdString();
     EXPECT_EQ(pillTexts(*sheet), (QStringList{"Upload New 1", "Update 1", "Delete Extra 0", "Identical 1"}));
 
-    QTest::mouseClick(sheet->mirrorToggle(), Qt::LeftButton, {}, QPoint(4, sheet->mirrorToggle()->height() / 2));
+    QTest::mouseClick(test::namedChild<QCheckBox>(*sheet, "mirrorToggle"), Qt::LeftButton, {},
+                      QPoint(4, test::namedChild<QCheckBox>(*sheet, "mirrorToggle")->height() / 2));
     ASSERT_TRUE(sheet->mirrorDeleteExtras());
     ASSERT_TRUE(idle());
     ASSERT_TRUE(sheet->summary().has_value()) << sheet->errorMessage().value_or("").toStdString();
     EXPECT_EQ(pillTexts(*sheet), (QStringList{"Upload New 1", "Update 1", "Delete Extra 1", "Identical 1"}));
-    ASSERT_TRUE(sheet->executeButton()->isEnabled());
+    ASSERT_TRUE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled());
 
-    QTest::mouseClick(sheet->executeButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "executeButton"), Qt::LeftButton);
     ASSERT_TRUE(idle());
     EXPECT_EQ(sheet->errorMessage(), std::nullopt);
     EXPECT_EQ(sheet->statusMessage(), "Sync complete: 3 operation(s) applied.");
     EXPECT_EQ(pillTexts(*sheet), (QStringList{"Upload New 0", "Update 0", "Delete Extra 0", "Identical 3"}));
 
     // Compared again by the user: still nothing to do.
-    QTest::mouseClick(sheet->runDiffButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "runDiffButton"), Qt::LeftButton);
     ASSERT_TRUE(idle());
     EXPECT_EQ(pillTexts(*sheet), (QStringList{"Upload New 0", "Update 0", "Delete Extra 0", "Identical 3"}));
-    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "closeButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window().presentedSheet() == nullptr; }, 5000));
 
     // On the server: the extra is gone, the changed file has the new bytes.

@@ -20,6 +20,7 @@
 #include "journeys/journey.hpp"
 #include "sheets/bookmark_editor_sheet.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/ui/named_child.hpp"
 #include "support/ui/screenshots.hpp"
 #include "window/file_table_model.hpp"
 #include "window/file_table_view.hpp"
@@ -156,10 +157,11 @@ TEST_F(WebDAVJourneyTest, AWebDAVBookmarkMakesAFolderUploadsDownloadsAndDeletes)
                             "cher " +
                             Uuid::generate().uuidString().substr(0, 8);
     auto& right = pane(PaneSide::right);
-    QTest::mouseClick(right.newFolderButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QToolButton>(right, "newFolderButton"), Qt::LeftButton);
     ASSERT_TRUE(right.showingNewFolderAlert());
-    typeInto(right.newFolderDialog()->nameField(), QString::fromStdString(folderName));
-    QTest::mouseClick(right.newFolderDialog()->createButton(), Qt::LeftButton);
+    typeInto(test::namedChild<NewFolderDialog>(right, "newFolderDialog")->nameField(),
+             QString::fromStdString(folderName));
+    QTest::mouseClick(test::namedChild<NewFolderDialog>(right, "newFolderDialog")->createButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(PaneSide::right, folderName) >= 0; }, 10000));
     const auto serverFolder = serverRoot / folderName;
     EXPECT_TRUE(std::filesystem::is_directory(serverFolder));
@@ -173,7 +175,7 @@ TEST_F(WebDAVJourneyTest, AWebDAVBookmarkMakesAFolderUploadsDownloadsAndDeletes)
     const auto kept = local.write("kept n\xc3\xb6tes.txt", keptContent);
     const auto dropped = local.write("draft.bin", std::string(1234, '\x01'));
     dialogs.answerOpen({kept, dropped});
-    QTest::mouseClick(right.uploadButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QToolButton>(right, "uploadButton"), Qt::LeftButton);
     ASSERT_EQ(dialogs.openRequests().size(), 1u);
     ASSERT_TRUE(allTransfersEnded(2));
     for (const auto& row : appState().transfers()) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "support/bookmark_builder.hpp"
 #include "support/signer_secret.hpp"
 #include "support/error_of.hpp"
 #include "support/tiny_http_server.hpp"
@@ -28,14 +29,12 @@ using ::testing::StartsWith;
 
 ConnectionBookmark s3Bookmark(std::string endpoint, std::string bucket, bool usePathStyle = true)
 {
-    ConnectionBookmark bookmark;
-    bookmark.name = "store";
-    bookmark.storageProtocol = StorageProtocol::awsS3;
-    bookmark.endpoint = std::move(endpoint);
-    bookmark.bucket = std::move(bucket);
-    bookmark.usePathStyle = usePathStyle;
-    bookmark.accessKeyOrUsername = "AKID";
-    return bookmark;
+    return test::BookmarkBuilder(StorageProtocol::awsS3)
+        .name("store")
+        .endpoint(std::move(endpoint))
+        .bucket(std::move(bucket))
+        .usePathStyle(usePathStyle)
+        .user("AKID");
 }
 
 S3Client clientFor(std::string endpoint, std::string bucket, bool usePathStyle = true)

@@ -22,6 +22,7 @@
 #include "storage/keychain_service.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "storage/storage_client_error.hpp"
+#include "support/bookmark_builder.hpp"
 #include "support/error_of.hpp"
 #include "support/scripted_tcp_server.hpp"
 #include "support/services.hpp"
@@ -41,14 +42,11 @@ constexpr const char* timedOut = "Connection timed out";
 
 ConnectionBookmark sftpBookmark(std::string endpoint, std::int64_t port)
 {
-    ConnectionBookmark bookmark;
-    bookmark.name = "Build box";
-    bookmark.storageProtocol = StorageProtocol::sftp;
-    bookmark.endpoint = std::move(endpoint);
-    bookmark.port = port;
-    bookmark.accessKeyOrUsername = "deploy";
-    bookmark.initialPath = "/";
-    return bookmark;
+    return test::BookmarkBuilder(StorageProtocol::sftp)
+        .name("Build box")
+        .endpoint(std::move(endpoint))
+        .port(port)
+        .user("deploy");
 }
 
 std::string text(const ByteBuffer& bytes)

@@ -18,6 +18,7 @@
 #include "network/same_origin_redirect.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "storage/storage_client_error.hpp"
+#include "support/bookmark_builder.hpp"
 #include "support/error_of.hpp"
 #include "support/tiny_http_server.hpp"
 
@@ -113,11 +114,7 @@ TinyHttpServer answering(ScriptedResponse response)
 
 ConnectionBookmark davBookmark(std::string endpoint, std::string user = "ana")
 {
-    ConnectionBookmark bookmark;
-    bookmark.storageProtocol = StorageProtocol::webDAV;
-    bookmark.endpoint = std::move(endpoint);
-    bookmark.accessKeyOrUsername = std::move(user);
-    return bookmark;
+    return test::BookmarkBuilder(StorageProtocol::webDAV).endpoint(std::move(endpoint)).user(std::move(user));
 }
 
 const std::string multistatus = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">"

@@ -6,13 +6,17 @@
 // Usage: grab_window_and_sheets OUTPUT_FOLDER NAME
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include <QApplication>
-#include <QDateTime>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QTest>
 
+#include "storage/connection_bookmark.hpp"
+#include "support/bookmark_builder.hpp"
+#include "support/qt/quiet_launch.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/ui/scripted_file_dialogs.hpp"
 #include "support/untouchable_keychain.hpp"
@@ -22,10 +26,8 @@
 #include "window/presign_request.hpp"
 #include "window/quillmark_app.hpp"
 #include "window/readable_placeholders.hpp"
-#include "workspace/anonymous_telemetry.hpp"
 #include "workspace/app_state.hpp"
 #include "workspace/pane_state.hpp"
-#include "workspace/update_checker.hpp"
 
 using namespace quillmark;
 
@@ -62,9 +64,7 @@ int main(int argc, char** argv)
                 qPrintable(QApplication::palette().color(QPalette::WindowText).name()));
 
     test::TemporarySettings defaults;
-    defaults.settings().setValue(AnonymousTelemetry::telemetryEnabledKey, false);
-    defaults.settings().setValue(UpdateChecker::lastUpdateCheckKey,
-                                 static_cast<double>(QDateTime::currentSecsSinceEpoch()));
+    test::quietLaunch(defaults.settings());
     test::UntouchableKeychain keychain;
     test::ScriptedFileDialogs dialogs;
     QuillmarkApp app(defaults.settings(), keychain, &dialogs);
@@ -100,18 +100,65 @@ int main(int argc, char** argv)
              window.setPresignTarget(PresignRequest{state.leftPane().displayItemAt(1), PaneSide::left});
          }},
     };
-    for (const auto& sheet : sheets) {
-        sheet.open();
+    // Opens a sheet, lets the test set it up, grabs it and closes it again.
+    const auto grabSheet = [&](const char* sheetName, const std::function<void()>& open,
+                               const std::function<void(QDialog&)>& arrange = {}) {
+        open();
         auto* dialog = window.presentedSheet();
         if (dialog == nullptr) {
-            std::fprintf(stderr, "the %s sheet did not open\n", sheet.name);
-            return 1;
+            std::fprintf(stderr, "the %s sheet did not open\n", sheetName);
+            return false;
+        }
+        if (arrange) {
+            arrange(*dialog);
         }
         QTest::qWait(300);
-        written &= grab(*dialog, folder + "/sheet-" + sheet.name + "-" + name + ".png");
+        written &= grab(*dialog, folder + "/sheet-" + sheetName + "-" + name + ".png");
         dialog->reject();
         if (!QTest::qWaitFor([&] { return window.presentedSheet() == nullptr; }, 2000)) {
-            std::fprintf(stderr, "the %s sheet did not close\n", sheet.name);
+            std::fprintf(stderr, "the %s sheet did not close\n", sheetName);
+            return false;
+        }
+        return true;
+    };
+    for (const auto& sheet : sheets) {
+        if (!grabSheet(sheet.name, sheet.open)) {
+            return 1;
+        }
+    }
+
+    // The bookmark editor as each kind of connection lays it out, new and stored.
+    const ConnectionBookmark sftp = test::BookmarkBuilder(StorageProtocol::sftp)
+                                        .name("Build box")
+                                        .endpoint("build.example.com")
+                                        .user("deploy")
+                                        .port(2222)
+                                        .initialPath("/stored/");
+    const ConnectionBookmark s3 = test::BookmarkBuilder(StorageProtocol::awsS3)
+                                      .name("Archive")
+                                      .endpoint("https://s3.eu-central-1.amazonaws.com")
+                                      .region("eu-central-1")
+                                      .bucket("stored-bucket")
+                                      .initialPath("/stored/");
+    const struct {
+        const char* name;
+        std::optional<ConnectionBookmark> existing;
+        StorageProtocol kind;
+    } editors[] = {
+        {"bookmark-editor-s3", s3, StorageProtocol::awsS3},
+        {"bookmark-editor-webdav", std::nullopt, StorageProtocol::webDAV},
+        {"bookmark-editor-sftp", sftp, StorageProtocol::sftp},
+        {"bookmark-editor-local", std::nullopt, StorageProtocol::local},
+        {"bookmark-editor-demo", std::nullopt, StorageProtocol::demoSandbox},
+    };
+    for (const auto& editor : editors) {
+        const auto pick = [&](QDialog& dialog) {
+            if (auto* kinds = dialog.findChild<QComboBox*>()) {
+                kinds->setCurrentIndex(static_cast<int>(editor.kind.kind()));
+            }
+        };
+        if (!grabSheet(
+                editor.name, [&] { window.openBookmarkEditor(editor.existing); }, pick)) {
             return 1;
         }
     }

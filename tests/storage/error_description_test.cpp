@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "storage/error_description.hpp"
+#include "storage/file_operation_error.hpp"
 #include "storage/keychain_service.hpp"
 #include "storage/storage_client_error.hpp"
 #include "storage/transport_error.hpp"
@@ -31,37 +32,43 @@ TEST(ErrorDescription, TheProjectsOwnErrorsKeepTheirTexts)
     EXPECT_EQ(describe(keychain), keychain.errorDescription());
 }
 
-TEST(ErrorDescription, AFileSystemErrorNamesTheFileAndTheSystemsReason)
+TEST(ErrorDescription, AFailedFileStepNamesWhatWasTriedTheFileAndTheSystemsReason)
 {
+    using Operation = FileOperationError::Operation;
     struct Case {
-        const char* what;
+        Operation operation;
         const char* path;
         std::errc code;
         const char* expected;
     };
     const Case cases[] = {
-        {"cannot read file", "notes.txt", std::errc::no_such_file_or_directory,
+        {Operation::read, "notes.txt", std::errc::no_such_file_or_directory,
          "Could not read “notes.txt”: No such file or directory"},
-        {"cannot write file", "/home/me/big.bin", std::errc::file_too_large,
+        {Operation::write, "/home/me/big.bin", std::errc::file_too_large,
          "Could not write “/home/me/big.bin”: File too large"},
-        {"cannot create folder", "/srv/Reports", std::errc::not_a_directory,
+        {Operation::create, "/srv/Reports", std::errc::not_a_directory,
          "Could not create “/srv/Reports”: Not a directory"},
-        {"cannot remove", "gone.txt", std::errc::permission_denied, "Could not remove “gone.txt”: Permission denied"},
-        {"the ssh configuration is not UTF-8 text", "config", std::errc::illegal_byte_sequence,
-         "Could not use “config”: Invalid or incomplete multibyte or wide character"},
+        {Operation::remove, "gone.txt", std::errc::permission_denied, "Could not remove “gone.txt”: Permission denied"},
+        {Operation::open, "", std::errc::permission_denied, "Could not open: Permission denied"},
     };
     for (const auto& c : cases) {
-        const fs::filesystem_error error(c.what, fs::path(c.path), std::make_error_code(c.code));
-        EXPECT_EQ(describe(error), c.expected) << c.what;
+        const FileOperationError error(c.operation, fs::path(c.path), std::make_error_code(c.code));
+        EXPECT_EQ(describe(error), c.expected) << c.expected;
         // Never the library's own diagnostic.
         EXPECT_EQ(describe(error).find("filesystem error"), std::string::npos);
     }
 }
 
-TEST(ErrorDescription, AFileSystemErrorWithoutAPathStillReadsAsASentence)
+TEST(ErrorDescription, TheWordsInsideAFileSystemErrorsTextAreNotReadForTheStep)
 {
-    const fs::filesystem_error error("cannot open folder", std::make_error_code(std::errc::permission_denied));
-    EXPECT_EQ(describe(error), "Could not open: Permission denied");
+    // The standard library's own errors name no step the sentence could trust.
+    const fs::filesystem_error library("cannot write file", fs::path("config"),
+                                       std::make_error_code(std::errc::illegal_byte_sequence));
+    EXPECT_EQ(describe(library), "Could not use “config”: Invalid or incomplete multibyte or wide character");
+    // A step named by the project keeps its verb whatever the text would suggest.
+    const FileOperationError removal(FileOperationError::Operation::remove, fs::path("cannot read"),
+                                     std::make_error_code(std::errc::permission_denied));
+    EXPECT_EQ(describe(removal), "Could not remove “cannot read”: Permission denied");
 }
 
 TEST(ErrorDescription, RunningOutOfMemoryIsSaidPlainly)

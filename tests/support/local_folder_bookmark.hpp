@@ -6,20 +6,14 @@
 #include "storage/connection_bookmark.hpp"
 #include "storage/date.hpp"
 #include "storage/uuid.hpp"
+#include "support/bookmark_builder.hpp"
 
 namespace quillmark::test {
 
 // A saved connection to a folder on this computer, opened at its root.
 inline ConnectionBookmark localFolderBookmark(const std::string& name, const std::filesystem::path& root)
 {
-    ConnectionBookmark bookmark;
-    bookmark.id = Uuid::generate();
-    bookmark.name = name;
-    bookmark.storageProtocol = StorageProtocol::local;
-    bookmark.endpoint = root.string();
-    bookmark.initialPath = "/";
-    bookmark.createdAt = Date::fromTimeIntervalSinceReferenceDate(700000000);
-    return bookmark;
+    return BookmarkBuilder(StorageProtocol::local).name(name).endpoint(root.string());
 }
 
 } // namespace quillmark::test

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace quillmark::test {
 
@@ -18,6 +19,8 @@ public:
     // Writes a file below the folder, making its parent folders.
     std::filesystem::path write(const std::string& relativePath, const std::string& content) const;
     std::string read(const std::string& relativePath) const;
+    // Every name directly in the folder, hidden ones included, sorted.
+    std::vector<std::string> names() const;
 
 private:
     std::filesystem::path m_path;

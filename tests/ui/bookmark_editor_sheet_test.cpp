@@ -23,6 +23,8 @@
 #include "storage/date.hpp"
 #include "storage/keychain_service.hpp"
 #include "storage/uuid.hpp"
+#include "support/bookmark_builder.hpp"
+#include "support/qt/quiet_launch.hpp"
 #include "support/private_secret_service.hpp"
 #include "support/qt/event_loop.hpp"
 #include "support/qt/temporary_settings.hpp"
@@ -48,8 +50,7 @@ public:
     explicit Workspace(std::string serviceName = "com.quillmark.tests." + Uuid::generate().uuidString())
         : keychain(std::move(serviceName))
     {
-        defaults.settings().setValue(AnonymousTelemetry::telemetryEnabledKey, false);
-        defaults.settings().setValue(UpdateChecker::lastUpdateCheckKey, Date::now().timeIntervalSince1970());
+        test::quietLaunch(defaults.settings());
         app = std::make_unique<QuillmarkApp>(defaults.settings(), keychain, &fileDialogs);
     }
     ~Workspace()
@@ -115,21 +116,17 @@ struct Form {
 
 ConnectionBookmark storedBookmark(StorageProtocol kind, std::string region = "eu-central-1", std::int64_t port = 2222)
 {
-    ConnectionBookmark bookmark;
-    bookmark.id = Uuid::generate();
-    bookmark.name = "Stored";
-    bookmark.storageProtocol = kind;
-    bookmark.endpoint = "https://stored.example.com";
-    bookmark.region = std::move(region);
-    bookmark.bucket = "stored-bucket";
-    bookmark.accessKeyOrUsername = "stored-user";
-    bookmark.port = port;
-    bookmark.initialPath = "/stored/";
-    bookmark.usePathStyle = false;
-    bookmark.identityFilePath = "/home/me/.ssh/id_ed25519";
-    bookmark.sandboxProfileKey = "team";
-    bookmark.createdAt = Date::fromTimeIntervalSinceReferenceDate(1000.0);
-    return bookmark;
+    return test::BookmarkBuilder(kind)
+        .name("Stored")
+        .endpoint("https://stored.example.com")
+        .region(std::move(region))
+        .bucket("stored-bucket")
+        .user("stored-user")
+        .port(port)
+        .initialPath("/stored/")
+        .identityFilePath("/home/me/.ssh/id_ed25519")
+        .sandboxProfileKey("team")
+        .createdAt(1000.0);
 }
 
 // Sets the default locale for one test and puts the previous one back.
@@ -764,39 +761,6 @@ TEST_F(BookmarkEditorSheetTest, TheWindowPresentsItWindowModalAndEscapeClosesIt)
     EXPECT_FALSE(window.showingBookmarkEditor());
     ASSERT_EQ(workspace.appState().bookmarks().size(), before.size() + 1);
     EXPECT_EQ(workspace.appState().bookmarks().back().name, "Playground");
-}
-
-TEST_F(BookmarkEditorSheetTest, Screenshots)
-{
-    struct Shot {
-        const char* name;
-        std::optional<ConnectionBookmark> existing;
-        StorageProtocol kind;
-    };
-    auto sftp = storedBookmark(StorageProtocol::sftp, "", 2222);
-    sftp.name = "Build box";
-    sftp.endpoint = "build.example.com";
-    sftp.accessKeyOrUsername = "deploy";
-    auto s3 = storedBookmark(StorageProtocol::awsS3, "eu-central-1");
-    s3.name = "Archive";
-    s3.endpoint = "https://s3.eu-central-1.amazonaws.com";
-    const std::vector<Shot> shots = {
-        {"bookmark-editor-new-r2", std::nullopt, StorageProtocol::cloudflareR2},
-        {"bookmark-editor-s3", s3, StorageProtocol::awsS3},
-        {"bookmark-editor-webdav", std::nullopt, StorageProtocol::webDAV},
-        {"bookmark-editor-sftp", sftp, StorageProtocol::sftp},
-        {"bookmark-editor-local", std::nullopt, StorageProtocol::local},
-        {"bookmark-editor-demo", std::nullopt, StorageProtocol::demoSandbox},
-    };
-    for (const auto& shot : shots) {
-        auto sheet = open(shot.existing);
-        const Form form(*sheet);
-        form.pick(shot.kind);
-        if (!shot.existing && shot.kind != StorageProtocol::cloudflareR2) {
-            Form::type(form.name, "My connection");
-        }
-        test::grabInBothPalettes(sheet.get(), shot.name);
-    }
 }
 
 } // namespace

@@ -29,6 +29,8 @@
 #include "storage/demo_sandbox_data.hpp"
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/local_file_provider.hpp"
+#include "support/bookmark_builder.hpp"
+#include "support/qt/quiet_launch.hpp"
 #include "support/child_checks.hpp"
 #include "support/gated_client.hpp"
 #include "support/private_secret_service.hpp"
@@ -36,6 +38,7 @@
 #include "support/qt/temporary_settings.hpp"
 #include "support/services.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/ui/named_child.hpp"
 #include "support/ui/screen_texts.hpp"
 #include "support/ui/screenshots.hpp"
 #include "support/ui/scripted_file_dialogs.hpp"
@@ -53,17 +56,12 @@ using Operation = test::GatedClient::Operation;
 
 ConnectionBookmark s3Bookmark(const std::string& name)
 {
-    ConnectionBookmark bookmark;
-    bookmark.id = Uuid::generate();
-    bookmark.name = name;
-    bookmark.storageProtocol = StorageProtocol::awsS3;
-    bookmark.endpoint = "https://s3.eu-west-1.amazonaws.com";
-    bookmark.region = "eu-west-1";
-    bookmark.bucket = name;
-    bookmark.accessKeyOrUsername = "AKIA" + name;
-    bookmark.initialPath = "/";
-    bookmark.createdAt = Date::fromTimeIntervalSinceReferenceDate(700000000);
-    return bookmark;
+    return test::BookmarkBuilder(StorageProtocol::awsS3)
+        .name(name)
+        .endpoint("https://s3.eu-west-1.amazonaws.com")
+        .region("eu-west-1")
+        .bucket(name)
+        .user("AKIA" + name);
 }
 
 mode_t modeOf(const fs::path& file)
@@ -97,9 +95,7 @@ class Machine {
 public:
     Machine()
     {
-        defaults.settings().setValue(AnonymousTelemetry::telemetryEnabledKey, false);
-        defaults.settings().setValue(UpdateChecker::lastUpdateCheckKey,
-                                     static_cast<double>(QDateTime::currentSecsSinceEpoch()));
+        test::quietLaunch(defaults.settings());
         app = std::make_unique<QuillmarkApp>(
             defaults.settings(), keychain, &dialogs,
             [this](const ConnectionBookmark& bookmark, const KeychainService&) { return gateOf(bookmark); });
@@ -147,24 +143,24 @@ protected:
 
     static void type(ChestExportImportSheet& sheet, const QString& passphrase)
     {
-        sheet.passphraseField()->clear();
-        QTest::keyClicks(sheet.passphraseField(), passphrase);
+        test::namedChild<QLineEdit>(sheet, "passphraseField")->clear();
+        QTest::keyClicks(test::namedChild<QLineEdit>(sheet, "passphraseField"), passphrase);
     }
     static void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     static std::optional<std::string> statusOf(const ChestExportImportSheet& sheet)
     {
-        if (!sheet.statusLine()->isVisible()) {
+        if (!test::namedChild<QLabel>(sheet, "statusLine")->isVisible()) {
             return std::nullopt;
         }
-        return sheet.statusLine()->text().toStdString();
+        return test::namedChild<QLabel>(sheet, "statusLine")->text().toStdString();
     }
     static std::optional<std::string> errorOf(const ChestExportImportSheet& sheet)
     {
-        if (!sheet.errorLine()->isVisible()) {
+        if (!test::namedChild<QLabel>(sheet, "errorLine")->isVisible()) {
             return std::nullopt;
         }
-        return sheet.errorLine()->text().toStdString();
+        return test::namedChild<QLabel>(sheet, "errorLine")->text().toStdString();
     }
 
     // Exports the machine's bookmarks into folder/name and returns the file.
@@ -174,7 +170,7 @@ protected:
         type(*sheet, passphrase);
         const auto file = folder.path() / name;
         machine.dialogs.answerSave(file);
-        click(sheet->exportButton());
+        click(test::namedChild<QPushButton>(*sheet, "exportButton"));
         EXPECT_EQ(errorOf(*sheet), std::nullopt);
         return file;
     }
@@ -199,7 +195,7 @@ TEST_F(ChestSheet, ExportThenImportOnAFreshMachineRestoresEveryBookmarkAndSecret
     type(*sheet, " correct horse ");
     const auto file = folder.path() / "team.quillmark";
     source.dialogs.answerSave(file);
-    click(sheet->exportButton());
+    click(test::namedChild<QPushButton>(*sheet, "exportButton"));
 
     ASSERT_EQ(source.dialogs.saveRequests().size(), 1u);
     EXPECT_EQ(source.dialogs.saveRequests()[0].prompt, "Export Chest");
@@ -215,7 +211,7 @@ TEST_F(ChestSheet, ExportThenImportOnAFreshMachineRestoresEveryBookmarkAndSecret
     auto* importing = target.openSheet();
     type(*importing, " correct horse ");
     target.dialogs.answerOpen({file});
-    click(importing->importButton());
+    click(test::namedChild<QPushButton>(*importing, "importButton"));
 
     ASSERT_EQ(target.dialogs.openRequests().size(), 1u);
     const auto& request = target.dialogs.openRequests()[0];
@@ -267,7 +263,7 @@ TEST_F(ChestSheet, ALockedKeyringFailsTheExportAndWritesNoFile)
             type(*sheet, "correct horse");
             const auto file = folder.path() / "team.quillmark";
             machine.dialogs.answerSave(file);
-            click(sheet->exportButton());
+            click(test::namedChild<QPushButton>(*sheet, "exportButton"));
             const auto error = errorOf(*sheet);
             checks.check(error && error->starts_with("The system keyring refused the operation (code "),
                          "the keychain error shows");
@@ -291,7 +287,7 @@ TEST_F(ChestSheet, AWrongPassphraseShowsTheArchivesOwnErrorImportsNothingAndCanB
     auto* sheet = target.openSheet();
     type(*sheet, "wrong passphrase");
     target.dialogs.answerOpen({file});
-    click(sheet->importButton());
+    click(test::namedChild<QPushButton>(*sheet, "importButton"));
 
     EXPECT_EQ(errorOf(*sheet), "Decryption failed. Check your passphrase or verify the file was not modified.");
     EXPECT_EQ(statusOf(*sheet), std::nullopt);
@@ -304,7 +300,7 @@ TEST_F(ChestSheet, AWrongPassphraseShowsTheArchivesOwnErrorImportsNothingAndCanB
     EXPECT_EQ(sheet->passphrase(), "wrong passphrase");
     type(*sheet, "right passphrase");
     target.dialogs.answerOpen({file});
-    click(sheet->importButton());
+    click(test::namedChild<QPushButton>(*sheet, "importButton"));
     EXPECT_EQ(errorOf(*sheet), std::nullopt);
     EXPECT_TRUE(statusOf(*sheet).has_value());
     EXPECT_EQ(target.state().bookmarks().size(), before.size() + 1);
@@ -330,7 +326,7 @@ TEST_F(ChestSheet, AFileThatCannotBeReadOrIsNoArchiveShowsItsError)
     const auto before = machine.state().bookmarks();
     for (const auto& test : cases) {
         machine.dialogs.answerOpen({folder.path() / test.name});
-        click(sheet->importButton());
+        click(test::namedChild<QPushButton>(*sheet, "importButton"));
         EXPECT_EQ(errorOf(*sheet), test.error) << test.name;
         EXPECT_EQ(statusOf(*sheet), std::nullopt) << test.name;
     }
@@ -344,18 +340,18 @@ TEST_F(ChestSheet, ACancelledPanelClearsBothLinesAndShowsNothing)
     type(*sheet, "passphrase");
 
     machine.dialogs.answerOpen({folder.path() / "gone.quillmark"});
-    click(sheet->importButton());
+    click(test::namedChild<QPushButton>(*sheet, "importButton"));
     ASSERT_TRUE(errorOf(*sheet).has_value());
-    click(sheet->exportButton()); // no answer queued: the panel is cancelled
+    click(test::namedChild<QPushButton>(*sheet, "exportButton")); // no answer queued: the panel is cancelled
     EXPECT_EQ(errorOf(*sheet), std::nullopt);
     EXPECT_EQ(statusOf(*sheet), std::nullopt);
     EXPECT_TRUE(fs::is_empty(folder.path()));
 
     machine.dialogs.answerSave(folder.path() / "team.quillmark");
-    click(sheet->exportButton());
+    click(test::namedChild<QPushButton>(*sheet, "exportButton"));
     ASSERT_TRUE(statusOf(*sheet).has_value());
     const auto bookmarks = machine.state().bookmarks();
-    click(sheet->importButton()); // cancelled
+    click(test::namedChild<QPushButton>(*sheet, "importButton")); // cancelled
     EXPECT_EQ(statusOf(*sheet), std::nullopt);
     EXPECT_EQ(errorOf(*sheet), std::nullopt);
     EXPECT_EQ(machine.state().bookmarks(), bookmarks);
@@ -367,27 +363,27 @@ TEST_F(ChestSheet, ThePassphraseIsUsedAsTypedAndASpaceEnablesBothButtons)
 {
     Machine machine;
     auto* sheet = machine.openSheet();
-    EXPECT_FALSE(sheet->exportButton()->isEnabled());
-    EXPECT_FALSE(sheet->importButton()->isEnabled());
-    EXPECT_EQ(sheet->passphraseField()->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(test::namedChild<QPushButton>(*sheet, "exportButton")->isEnabled());
+    EXPECT_FALSE(test::namedChild<QPushButton>(*sheet, "importButton")->isEnabled());
+    EXPECT_EQ(test::namedChild<QLineEdit>(*sheet, "passphraseField")->echoMode(), QLineEdit::Password);
     test::grabInBothPalettes(sheet, "chest-sheet-empty");
 
     type(*sheet, " ");
-    EXPECT_TRUE(sheet->exportButton()->isEnabled());
-    EXPECT_TRUE(sheet->importButton()->isEnabled());
+    EXPECT_TRUE(test::namedChild<QPushButton>(*sheet, "exportButton")->isEnabled());
+    EXPECT_TRUE(test::namedChild<QPushButton>(*sheet, "importButton")->isEnabled());
     EXPECT_EQ(sheet->passphrase(), " ");
 
     // The archive refuses a blank passphrase with its own words; an existing
     // file at the chosen place is left as it was.
     const auto file = folder.write("team.quillmark", "previous archive");
     machine.dialogs.answerSave(file);
-    click(sheet->exportButton());
+    click(test::namedChild<QPushButton>(*sheet, "exportButton"));
     EXPECT_EQ(errorOf(*sheet), "A non-empty passphrase is required to encrypt or decrypt a .quillmark chest.");
     EXPECT_EQ(folder.read("team.quillmark"), "previous archive");
     EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{"team.quillmark"});
 
-    sheet->passphraseField()->clear();
-    EXPECT_FALSE(sheet->exportButton()->isEnabled());
+    test::namedChild<QLineEdit>(*sheet, "passphraseField")->clear();
+    EXPECT_FALSE(test::namedChild<QPushButton>(*sheet, "exportButton")->isEnabled());
 }
 
 TEST_F(ChestSheet, TheArchiveIsWrittenAsideAndRenamedIntoPlaceReadableByItsOwnerOnly)
@@ -418,7 +414,7 @@ TEST_F(ChestSheet, TheArchiveIsWrittenAsideAndRenamedIntoPlaceReadableByItsOwner
     // A place that cannot be written: the error names the file, nothing is left behind.
     auto* sheet = machine.openSheet();
     machine.dialogs.answerSave(folder.path() / "missing-folder" / "team.quillmark");
-    click(sheet->exportButton());
+    click(test::namedChild<QPushButton>(*sheet, "exportButton"));
     EXPECT_EQ(errorOf(*sheet), "Could not write “" + (folder.path() / "missing-folder" / "team.quillmark").string() +
                                    "”: No such file or directory");
     EXPECT_EQ(statusOf(*sheet), std::nullopt);
@@ -467,18 +463,18 @@ protected:
     }
     static QModelIndex indexOf(const ChestExportImportSheet& sheet, int row)
     {
-        return sheet.presetList()->model()->index(row, 0);
+        return test::namedChild<FittedListView>(sheet, "presetList")->model()->index(row, 0);
     }
     static void clickRun(const ChestExportImportSheet& sheet, int row)
     {
-        auto* list = sheet.presetList();
+        auto* list = test::namedChild<FittedListView>(sheet, "presetList");
         const auto rect = sheet.presetDelegate()->buttonRectIn(*list, indexOf(sheet, row));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     }
     static std::vector<std::pair<std::string, bool>> buttonsOf(const ChestExportImportSheet& sheet)
     {
         std::vector<std::pair<std::string, bool>> buttons;
-        for (int row = 0; row < sheet.presetList()->model()->rowCount(); ++row) {
+        for (int row = 0; row < test::namedChild<FittedListView>(sheet, "presetList")->model()->rowCount(); ++row) {
             const auto index = indexOf(sheet, row);
             buttons.emplace_back(index.data(RowButtonDelegate::buttonTextRole).toString().toStdString(),
                                  index.data(RowButtonDelegate::buttonEnabledRole).toBool());
@@ -501,10 +497,11 @@ TEST_F(ChestSheetBatch, ARunShowsItsStateDisablesEveryRunButtonAndReportsTheCopi
 {
     ASSERT_FALSE(demoFiles.empty());
     auto* sheet = machine.openSheet();
-    QAbstractItemModelTester tester(sheet->presetList()->model(),
+    QAbstractItemModelTester tester(test::namedChild<FittedListView>(*sheet, "presetList")->model(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
     const auto& presets = machine.state().batchPresets();
-    ASSERT_EQ(sheet->presetList()->model()->rowCount(), static_cast<int>(presets.size()));
+    ASSERT_EQ(test::namedChild<FittedListView>(*sheet, "presetList")->model()->rowCount(),
+              static_cast<int>(presets.size()));
     for (std::size_t row = 0; row < presets.size(); ++row) {
         const auto index = indexOf(*sheet, static_cast<int>(row));
         EXPECT_EQ(index.data().toString().toStdString(), presets[row].name);
@@ -514,8 +511,8 @@ TEST_F(ChestSheetBatch, ARunShowsItsStateDisablesEveryRunButtonAndReportsTheCopi
     EXPECT_EQ(indexOf(*sheet, rowOf(empty.id)).data(Qt::UserRole + 1).toString(), "Targets: 0 bucket(s)");
     // The rows are all shown, none cut off.
     const int last = static_cast<int>(presets.size()) - 1;
-    EXPECT_LE(sheet->presetList()->visualRect(indexOf(*sheet, last)).bottom(),
-              sheet->presetList()->viewport()->height());
+    EXPECT_LE(test::namedChild<FittedListView>(*sheet, "presetList")->visualRect(indexOf(*sheet, last)).bottom(),
+              test::namedChild<FittedListView>(*sheet, "presetList")->viewport()->height());
     test::grabInBothPalettes(sheet, "chest-sheet-presets");
 
     type(*sheet, "passphrase");
@@ -531,7 +528,7 @@ TEST_F(ChestSheetBatch, ARunShowsItsStateDisablesEveryRunButtonAndReportsTheCopi
     clickRun(*sheet, rowOf(empty.id));
     EXPECT_EQ(sheet->runningPresetID(), fanOut.id);
     // The archive stays available meanwhile.
-    EXPECT_TRUE(sheet->exportButton()->isEnabled());
+    EXPECT_TRUE(test::namedChild<QPushButton>(*sheet, "exportButton")->isEnabled());
     test::grabInBothPalettes(sheet, "chest-sheet-running");
     EXPECT_TRUE(test::untranslatedTexts(sheet).isEmpty());
 
@@ -552,7 +549,7 @@ TEST_F(ChestSheetBatch, TabReachesThePresetsAndReturnOrSpaceRunsTheFocusedOne)
     auto* sheet = machine.openSheet();
     sheet->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-    auto* list = sheet->presetList();
+    auto* list = test::namedChild<FittedListView>(*sheet, "presetList");
     // Reading order: the passphrase, the archive's two buttons, then the presets.
     type(*sheet, "passphrase");
     std::vector<QWidget*> reached;
@@ -560,7 +557,8 @@ TEST_F(ChestSheetBatch, TabReachesThePresetsAndReturnOrSpaceRunsTheFocusedOne)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         reached.push_back(QApplication::focusWidget());
     }
-    EXPECT_EQ(reached, (std::vector<QWidget*>{sheet->exportButton(), sheet->importButton(), list}));
+    EXPECT_EQ(reached, (std::vector<QWidget*>{test::namedChild<QPushButton>(*sheet, "exportButton"),
+                                              test::namedChild<QPushButton>(*sheet, "importButton"), list}));
     ASSERT_TRUE(list->hasFocus());
 
     auto& gate = *machine.gateOf(demo);
@@ -607,7 +605,7 @@ TEST_F(ChestSheetBatch, TabReachesThePresetsAndReturnOrSpaceRunsTheFocusedOne)
 TEST_F(ChestSheetBatch, TheRowsFollowTheWorkspacesPresets)
 {
     auto* sheet = machine.openSheet();
-    auto* list = sheet->presetList();
+    auto* list = test::namedChild<FittedListView>(*sheet, "presetList");
     QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     const int rows = list->model()->rowCount();
     const int height = sheet->height();
@@ -677,7 +675,7 @@ TEST_F(ChestSheet, DoneAndEscapeCloseTheSheet)
         if (escape) {
             QTest::keyClick(sheet, Qt::Key_Escape);
         } else {
-            click(sheet->doneButton());
+            click(test::namedChild<QPushButton>(*sheet, "doneButton"));
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 5000));
         EXPECT_FALSE(machine.app->window().showingChestSheet());

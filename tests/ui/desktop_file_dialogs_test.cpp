@@ -33,6 +33,7 @@
 #include "support/scoped_environment_variable.hpp"
 #include "support/services.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/ui/named_child.hpp"
 #include "support/ui/screenshots.hpp"
 #include "support/ui/workspace_window_test.hpp"
 #include "window/file_table_model.hpp"
@@ -224,12 +225,15 @@ protected:
 
     void clickQuickAction(QuickAction action)
     {
-        auto* button = window().sidebar()->quickActionButton(action);
+        auto* button = test::namedChild<SidebarView>(window(), "sidebar")->quickActionButton(action);
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
-    void clickUpload(PaneSide side) { QTest::mouseClick(window().filePane(side)->uploadButton(), Qt::LeftButton); }
+    void clickUpload(PaneSide side)
+    {
+        QTest::mouseClick(test::namedChild<QToolButton>(*window().filePane(side), "uploadButton"), Qt::LeftButton);
+    }
 
     std::optional<int> rowOf(PaneSide side, const std::string& name)
     {
@@ -449,10 +453,10 @@ TEST_F(DesktopFileDialogsTest, TheArchiveSheetExportsAnOwnerOnlyFileAndImportsIt
     start();
     auto* sheet = openChestSheet();
     ASSERT_NE(sheet, nullptr);
-    sheet->passphraseField()->setFocus();
-    QTest::keyClicks(sheet->passphraseField(), QStringLiteral("correct horse"));
+    test::namedChild<QLineEdit>(*sheet, "passphraseField")->setFocus();
+    QTest::keyClicks(test::namedChild<QLineEdit>(*sheet, "passphraseField"), QStringLiteral("correct horse"));
 
-    QTest::mouseClick(sheet->exportButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "exportButton"), Qt::LeftButton);
     auto* panel = waitForPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptSave);
@@ -462,11 +466,11 @@ TEST_F(DesktopFileDialogsTest, TheArchiveSheetExportsAnOwnerOnlyFileAndImportsIt
     test::grabInBothPalettes(panel, QStringLiteral("panel-export-chest"));
     cancel(*panel);
     waitUntilClosed(panel);
-    EXPECT_FALSE(sheet->statusLine()->isVisible());
-    EXPECT_FALSE(sheet->errorLine()->isVisible());
+    EXPECT_FALSE(test::namedChild<QLabel>(*sheet, "statusLine")->isVisible());
+    EXPECT_FALSE(test::namedChild<QLabel>(*sheet, "errorLine")->isVisible());
     EXPECT_TRUE(fs::is_empty(home.path()));
 
-    QTest::mouseClick(sheet->exportButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "exportButton"), Qt::LeftButton);
     panel = waitForPanel();
     ASSERT_NE(panel, nullptr);
     chooseIn(*panel, outside.path(), QStringLiteral("team.quillmark"));
@@ -476,29 +480,33 @@ TEST_F(DesktopFileDialogsTest, TheArchiveSheetExportsAnOwnerOnlyFileAndImportsIt
     struct stat status {};
     ASSERT_EQ(::stat(archive.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
-    EXPECT_TRUE(sheet->statusLine()->isVisible());
-    EXPECT_EQ(sheet->statusLine()->text(), "Exported 2 encrypted bookmark(s) to team.quillmark.");
+    EXPECT_TRUE(test::namedChild<QLabel>(*sheet, "statusLine")->isVisible());
+    EXPECT_EQ(test::namedChild<QLabel>(*sheet, "statusLine")->text(),
+              "Exported 2 encrypted bookmark(s) to team.quillmark.");
 
-    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "importButton"), Qt::LeftButton);
     panel = waitForPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(acceptButton(*panel)->text(), "Import Chest");
     cancel(*panel);
     waitUntilClosed(panel);
-    EXPECT_FALSE(sheet->statusLine()->isVisible());
-    EXPECT_FALSE(sheet->errorLine()->isVisible());
+    EXPECT_FALSE(test::namedChild<QLabel>(*sheet, "statusLine")->isVisible());
+    EXPECT_FALSE(test::namedChild<QLabel>(*sheet, "errorLine")->isVisible());
 
-    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "importButton"), Qt::LeftButton);
     panel = waitForPanel();
     ASSERT_NE(panel, nullptr);
     chooseIn(*panel, outside.path(), QStringLiteral("team.quillmark"));
     waitUntilClosed(panel);
-    EXPECT_FALSE(sheet->errorLine()->isVisible()) << sheet->errorLine()->text().toStdString();
-    ASSERT_TRUE(sheet->statusLine()->isVisible());
-    EXPECT_TRUE(sheet->statusLine()->text().startsWith(QStringLiteral("Imported 2 bookmark(s)")))
-        << sheet->statusLine()->text().toStdString();
-    EXPECT_TRUE(sheet->statusLine()->text().endsWith(QStringLiteral(" from team.quillmark.")));
+    EXPECT_FALSE(test::namedChild<QLabel>(*sheet, "errorLine")->isVisible())
+        << test::namedChild<QLabel>(*sheet, "errorLine")->text().toStdString();
+    ASSERT_TRUE(test::namedChild<QLabel>(*sheet, "statusLine")->isVisible());
+    EXPECT_TRUE(
+        test::namedChild<QLabel>(*sheet, "statusLine")->text().startsWith(QStringLiteral("Imported 2 bookmark(s)")))
+        << test::namedChild<QLabel>(*sheet, "statusLine")->text().toStdString();
+    EXPECT_TRUE(
+        test::namedChild<QLabel>(*sheet, "statusLine")->text().endsWith(QStringLiteral(" from team.quillmark.")));
 }
 
 TEST_F(DesktopFileDialogsTest, APanelWhoseFolderIsGoneOpensInTheHomeFolder)

@@ -19,6 +19,7 @@
 #include "network/s3_client.hpp"
 #include "storage/demo_sandbox_data.hpp"
 #include "support/tiny_http_server.hpp"
+#include "support/ui/named_child.hpp"
 #include "support/ui/screen_texts.hpp"
 #include "support/ui/screenshots.hpp"
 #include "support/ui/workspace_window_test.hpp"
@@ -67,11 +68,11 @@ TEST_F(DualPaneWorkspaceViewTest, TheWindowKeepsItsMinimumSizeAndItsColumnsTheir
 
     window().resize(1080, 680);
     QTest::qWait(20);
-    EXPECT_GE(window().sidebar()->width(), 220);
-    EXPECT_LE(window().sidebar()->width(), 320);
+    EXPECT_GE(test::namedChild<SidebarView>(window(), "sidebar")->width(), 220);
+    EXPECT_LE(test::namedChild<SidebarView>(window(), "sidebar")->width(), 320);
     EXPECT_GE(window().filePane(PaneSide::left)->width(), 380);
     EXPECT_GE(window().filePane(PaneSide::right)->width(), 380);
-    EXPECT_EQ(window().drawerPlace()->isVisible(), appState().isTransferDrawerExpanded());
+    EXPECT_EQ(test::namedChild<QWidget>(window(), "drawerPlace")->isVisible(), appState().isTransferDrawerExpanded());
 
     // The name keeps its 160 points; the other columns give way, to their minimums.
     const auto columnWidths = [&](PaneSide side) {
@@ -129,7 +130,7 @@ TEST_F(DualPaneWorkspaceViewTest, TheDrawerToggleFollowsTheFlagAndANewTransferOp
 
     toggle->trigger();
     EXPECT_FALSE(appState().isTransferDrawerExpanded());
-    EXPECT_FALSE(window().drawerPlace()->isVisible());
+    EXPECT_FALSE(test::namedChild<QWidget>(window(), "drawerPlace")->isVisible());
     EXPECT_EQ(toggle->toolTip(), "Show Transfer Queue Drawer");
     EXPECT_NE(toggle->icon().cacheKey(), openIcon);
 
@@ -141,11 +142,11 @@ TEST_F(DualPaneWorkspaceViewTest, TheDrawerToggleFollowsTheFlagAndANewTransferOp
     ASSERT_NE(file, items.end());
     appState().transferItem(*file, PaneSide::left, PaneSide::right);
     EXPECT_TRUE(appState().isTransferDrawerExpanded());
-    EXPECT_TRUE(window().drawerPlace()->isVisible());
+    EXPECT_TRUE(test::namedChild<QWidget>(window(), "drawerPlace")->isVisible());
     EXPECT_EQ(toggle->toolTip(), "Hide Transfer Queue Drawer");
     toggle->trigger();
     toggle->trigger();
-    EXPECT_TRUE(window().drawerPlace()->isVisible());
+    EXPECT_TRUE(test::namedChild<QWidget>(window(), "drawerPlace")->isVisible());
 }
 
 TEST_F(DualPaneWorkspaceViewTest, RefreshReloadsBothPanesAtTheirFoldersWithCtrlRAndF5)
@@ -176,7 +177,7 @@ TEST_F(DualPaneWorkspaceViewTest, TheUsageCheckboxShowsAndWritesTheStoredSetting
 {
     defaults.settings().remove(AnonymousTelemetry::telemetryEnabledKey);
     start();
-    auto* usage = window().usageStatsAction();
+    auto* usage = test::namedChild<QAction>(window(), "usageStatsAction");
     EXPECT_TRUE(usage->isCheckable());
     EXPECT_TRUE(usage->isChecked()) << "no stored setting reads as on";
 
@@ -190,7 +191,7 @@ TEST_F(DualPaneWorkspaceViewTest, TheUsageCheckboxShowsAndWritesTheStoredSetting
     app.reset();
     defaults.settings().setValue(AnonymousTelemetry::telemetryEnabledKey, false);
     start();
-    EXPECT_FALSE(window().usageStatsAction()->isChecked());
+    EXPECT_FALSE(test::namedChild<QAction>(window(), "usageStatsAction")->isChecked());
 }
 
 TEST_F(DualPaneWorkspaceViewTest, TheFirstShowSendsTheLaunchEventAndRunsTheSilentCheckAtOnce)
@@ -242,13 +243,13 @@ TEST_F(DualPaneWorkspaceViewTest, EachToolbarAndMenuSheetIsPresentedOneAtATime)
     EXPECT_TRUE(sheet->isVisible());
 
     // The more-tools flag waits while another sheet is up, then comes next.
-    window().moreToolsAction()->trigger();
+    test::namedChild<QAction>(window(), "moreToolsAction")->trigger();
     EXPECT_EQ(window().presentedSheet(), sheet);
     sheet->reject();
     EXPECT_FALSE(window().showingSyncSheet());
     ASSERT_EQ(window().presentedSheetKind(), DualPaneWorkspaceView::Sheet::moreTools);
     auto* moreTools = window().presentedSheet();
-    window().moreToolsAction()->trigger();
+    test::namedChild<QAction>(window(), "moreToolsAction")->trigger();
     EXPECT_EQ(window().presentedSheet(), moreTools) << "a second request presents nothing more";
     QTest::keyClick(moreTools, Qt::Key_Escape);
     EXPECT_FALSE(appState().showMoreTools());
@@ -258,7 +259,7 @@ TEST_F(DualPaneWorkspaceViewTest, EachToolbarAndMenuSheetIsPresentedOneAtATime)
     EXPECT_EQ(window().presentedSheetKind(), DualPaneWorkspaceView::Sheet::chest);
     window().presentedSheet()->reject();
     EXPECT_FALSE(window().showingChestSheet());
-    window().privacyStatementAction()->trigger();
+    test::namedChild<QAction>(window(), "privacyStatementAction")->trigger();
     EXPECT_EQ(window().presentedSheetKind(), DualPaneWorkspaceView::Sheet::privacyPolicy);
     window().presentedSheet()->reject();
     EXPECT_EQ(window().presentedSheet(), nullptr);
@@ -377,7 +378,7 @@ TEST_F(DualPaneWorkspaceViewTest, QuittingIsPromptWhileARequestHangsOnASilentSer
     ASSERT_TRUE(QTest::qWaitFor([&] { return silent.requests().size() >= 3; }, 5000));
 
     const auto started = std::chrono::steady_clock::now();
-    window().quitAction()->trigger();
+    test::namedChild<QAction>(window(), "quitAction")->trigger();
     QApplication::processEvents();
     app.reset();
     const auto took = std::chrono::steady_clock::now() - started;

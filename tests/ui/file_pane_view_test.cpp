@@ -22,10 +22,12 @@
 #include <QCoroTask>
 
 #include "storage/demo_sandbox_data.hpp"
+#include "support/qt/quiet_launch.hpp"
 #include "support/local_folder_bookmark.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/services.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/ui/named_child.hpp"
 #include "support/ui/screen_texts.hpp"
 #include "support/ui/screenshots.hpp"
 #include "support/ui/scripted_file_dialogs.hpp"
@@ -66,8 +68,7 @@ protected:
         }
         auto& settings = defaults.settings();
         settings.setValue(AppState::bookmarksKey, QByteArray::fromStdString(array.dump()));
-        settings.setValue(AnonymousTelemetry::telemetryEnabledKey, false);
-        settings.setValue(UpdateChecker::lastUpdateCheckKey, Date::now().timeIntervalSince1970());
+        test::quietLaunch(settings);
         app = std::make_unique<QuillmarkApp>(settings, keys != nullptr ? *keys : keychain, &dialogs);
         for (const auto side : {PaneSide::left, PaneSide::right}) {
             auto view = std::make_unique<FilePaneView>(app->environment(), side,
@@ -174,22 +175,24 @@ TEST_F(FilePaneViewTest, ListStatesFollowThePaneInTheirOrder)
             pane.setHasLoadedOnce(c.hasLoadedOnce);
             pane.setIsLoading(c.isLoading);
             EXPECT_EQ(view(side).listState(), c.expected) << c.name;
-            EXPECT_EQ(view(side).busyIndicator()->isVisible(), c.busy) << c.name;
-            EXPECT_EQ(view(side).breadcrumbBar()->filterField()->text().toStdString(), c.filter) << c.name;
+            EXPECT_EQ(test::namedChild<BusyIndicator>(view(side), "busyIndicator")->isVisible(), c.busy) << c.name;
+            EXPECT_EQ(test::namedChild<BreadcrumbBar>(view(side), "breadcrumbBar")->filterField()->text().toStdString(),
+                      c.filter)
+                << c.name;
             if (c.expected == ListState::error) {
-                EXPECT_EQ(view(side).errorLabel()->text().toStdString(), *c.error) << c.name;
-                EXPECT_TRUE(view(side).retryButton()->isVisible()) << c.name;
+                EXPECT_EQ(test::namedChild<QLabel>(view(side), "errorLabel")->text().toStdString(), *c.error) << c.name;
+                EXPECT_TRUE(test::namedChild<QPushButton>(view(side), "retryButton")->isVisible()) << c.name;
             }
             if (c.expected == ListState::empty) {
                 // A filter that hides every row says so; an empty folder says it is empty.
-                EXPECT_EQ(view(side).emptyLabel()->text(),
+                EXPECT_EQ(test::namedChild<QLabel>(view(side), "emptyLabel")->text(),
                           c.filter.empty()
                               ? QStringLiteral("This folder is empty")
                               : QStringLiteral("No items match “%1”").arg(QString::fromStdString(c.filter)))
                     << c.name;
             }
             if (c.expected == ListState::loading) {
-                EXPECT_EQ(view(side).loadingLabel()->text(),
+                EXPECT_EQ(test::namedChild<QLabel>(view(side), "loadingLabel")->text(),
                           QStringLiteral("Loading %1…").arg(side == PaneSide::left ? "Disk" : "Other"));
             }
             const auto name = QStringLiteral("file-pane-%1-%2")
@@ -212,7 +215,7 @@ TEST_F(FilePaneViewTest, ALocalFolderLoadsIntoTheTableAndAFailedLoadOffersRetry)
     load(PaneSide::right);
     EXPECT_EQ(view(PaneSide::left).listState(), ListState::table);
     EXPECT_EQ(table(PaneSide::left).model()->rowCount(), 2);
-    EXPECT_FALSE(view(PaneSide::left).breadcrumbBar()->upButton()->isEnabled());
+    EXPECT_FALSE(test::namedChild<BreadcrumbBar>(view(PaneSide::left), "breadcrumbBar")->upButton()->isEnabled());
     EXPECT_EQ(view(PaneSide::right).listState(), ListState::error);
     test::grabInBothPalettes(&view(PaneSide::right), "file-pane-right-real-error");
 
@@ -224,35 +227,37 @@ TEST_F(FilePaneViewTest, ALocalFolderLoadsIntoTheTableAndAFailedLoadOffersRetry)
             whileLoading.push_back(view(PaneSide::right).listState());
         }
     });
-    QTest::mouseClick(view(PaneSide::right).retryButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(view(PaneSide::right), "retryButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntilLoaded(PaneSide::right));
     EXPECT_EQ(whileLoading, std::vector<ListState>{ListState::loading});
     EXPECT_EQ(view(PaneSide::right).listState(), ListState::empty);
-    EXPECT_EQ(view(PaneSide::right).emptyLabel()->text(), "This folder is empty");
+    EXPECT_EQ(test::namedChild<QLabel>(view(PaneSide::right), "emptyLabel")->text(), "This folder is empty");
     // A later reload of the empty folder shows it empty meanwhile, as before.
     whileLoading.clear();
-    QTest::mouseClick(view(PaneSide::right).refreshButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QToolButton>(view(PaneSide::right), "refreshButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntilLoaded(PaneSide::right));
     EXPECT_EQ(whileLoading, std::vector<ListState>{ListState::empty});
     QObject::disconnect(watch);
 
     // Breadcrumbs: the trail grows with the path and its first entry leads back to the root.
     QCoro::waitFor(state().navigate(PaneSide::left, "/sub/deeper/"));
-    const auto& crumbs = view(PaneSide::left).breadcrumbBar()->crumbButtons();
+    const auto& crumbs = test::namedChild<BreadcrumbBar>(view(PaneSide::left), "breadcrumbBar")->crumbButtons();
     ASSERT_EQ(crumbs.size(), 3);
     EXPECT_EQ(crumbs[2]->text(), "deeper");
     EXPECT_EQ(crumbs[1]->toolTip(), "Navigate to /sub/");
-    EXPECT_TRUE(view(PaneSide::left).breadcrumbBar()->upButton()->isEnabled());
-    EXPECT_EQ(view(PaneSide::left).breadcrumbBar()->upButton()->toolTip(), "Navigate to Parent Folder (Alt+Up)");
+    EXPECT_TRUE(test::namedChild<BreadcrumbBar>(view(PaneSide::left), "breadcrumbBar")->upButton()->isEnabled());
+    EXPECT_EQ(test::namedChild<BreadcrumbBar>(view(PaneSide::left), "breadcrumbBar")->upButton()->toolTip(),
+              "Navigate to Parent Folder (Alt+Up)");
     test::grabInBothPalettes(&view(PaneSide::left), "file-pane-left-real-subfolder");
     QTest::mouseClick(crumbs[1], Qt::LeftButton);
     EXPECT_EQ(paneState(PaneSide::left).currentPath(), "/sub/");
-    QTest::mouseClick(view(PaneSide::left).breadcrumbBar()->upButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<BreadcrumbBar>(view(PaneSide::left), "breadcrumbBar")->upButton(),
+                      Qt::LeftButton);
     EXPECT_EQ(paneState(PaneSide::left).currentPath(), "/");
     ASSERT_TRUE(waitUntilLoaded(PaneSide::left));
 
     // Typing in the filter writes the pane's filter text at every keystroke.
-    QTest::keyClicks(view(PaneSide::left).breadcrumbBar()->filterField(), "a.");
+    QTest::keyClicks(test::namedChild<BreadcrumbBar>(view(PaneSide::left), "breadcrumbBar")->filterField(), "a.");
     EXPECT_EQ(paneState(PaneSide::left).filterText(), "a.");
     EXPECT_EQ(table(PaneSide::left).model()->rowCount(), 1);
 }
@@ -261,18 +266,20 @@ TEST_F(FilePaneViewTest, HeaderButtonsCarryTheirHelpTexts)
 {
     startOnDisks();
     auto& pane = view(PaneSide::left);
-    EXPECT_EQ(pane.uploadButton()->toolTip(), "Upload files to this folder");
-    EXPECT_EQ(pane.newFolderButton()->toolTip(), "New folder");
-    EXPECT_EQ(pane.refreshButton()->toolTip(), "Reload this folder (Ctrl+R)");
-    EXPECT_EQ(pane.connectionPicker()->toolTip(), "Switch active connection for this pane");
-    EXPECT_EQ(pane.breadcrumbBar()->filterField()->placeholderText(), "Filter");
-    EXPECT_EQ(pane.breadcrumbBar()->filterField()->width(), BreadcrumbBar::filterFieldWidth);
+    EXPECT_EQ(test::namedChild<QToolButton>(pane, "uploadButton")->toolTip(), "Upload files to this folder");
+    EXPECT_EQ(test::namedChild<QToolButton>(pane, "newFolderButton")->toolTip(), "New folder");
+    EXPECT_EQ(test::namedChild<QToolButton>(pane, "refreshButton")->toolTip(), "Reload this folder (Ctrl+R)");
+    EXPECT_EQ(test::namedChild<ConnectionPicker>(pane, "connectionPicker")->toolTip(),
+              "Switch active connection for this pane");
+    EXPECT_EQ(test::namedChild<BreadcrumbBar>(pane, "breadcrumbBar")->filterField()->placeholderText(), "Filter");
+    EXPECT_EQ(test::namedChild<BreadcrumbBar>(pane, "breadcrumbBar")->filterField()->width(),
+              BreadcrumbBar::filterFieldWidth);
 }
 
 TEST_F(FilePaneViewTest, ThePickerShowsTheFirstBookmarkWithoutWritingAndWritesWhatTheUserPicks)
 {
     startOnDisks();
-    auto* picker = view(PaneSide::right).connectionPicker();
+    auto* picker = test::namedChild<ConnectionPicker>(view(PaneSide::right), "connectionPicker");
     EXPECT_EQ(picker->count(), 2);
     EXPECT_EQ(picker->currentText(), "Other");
     paneState(PaneSide::right).setSelectedBookmarkID(std::nullopt);
@@ -310,7 +317,7 @@ TEST_F(FilePaneViewTest, WithNoBookmarksThePickerListsNothingAndShowsNoChoice)
     disk = test::localFolderBookmark("Disk", leftRoot.path());
     start({disk}, &keys);
     state().deleteBookmark(disk);
-    auto* picker = view(PaneSide::left).connectionPicker();
+    auto* picker = test::namedChild<ConnectionPicker>(view(PaneSide::left), "connectionPicker");
     EXPECT_EQ(picker->count(), 0);
     EXPECT_EQ(picker->currentIndex(), -1);
     load(PaneSide::left);
@@ -350,8 +357,6 @@ TEST_F(FilePaneViewTest, RowButtonsDependOnTheRowTheKindAndTheSide)
         EXPECT_EQ(table(c.side).rowActions()->actionsAt(index), c.actions) << c.name;
     }
     EXPECT_TRUE(RowActionsDelegate::actionsFor(StorageItem::parentDirectory("/"), true).empty());
-    EXPECT_EQ(RowActionsDelegate::symbolOf(Action::transfer, PaneSide::left), "arrow.right.circle");
-    EXPECT_EQ(RowActionsDelegate::symbolOf(Action::transfer, PaneSide::right), "arrow.left.circle");
 
     // Presign hands the file to the window; transfer copies it to the other pane.
     clickAction(PaneSide::right, "index.html", 1);
@@ -550,7 +555,7 @@ TEST_F(FilePaneViewTest, TheUploadPanelUploadsEachChosenFileInItsOrder)
     startOnDisks();
     load(PaneSide::left);
     dialogs.answerOpen({first, second});
-    QTest::mouseClick(view(PaneSide::left).uploadButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QToolButton>(view(PaneSide::left), "uploadButton"), Qt::LeftButton);
     ASSERT_EQ(dialogs.openRequests().size(), 1u);
     const auto& request = dialogs.openRequests()[0];
     EXPECT_EQ(request.prompt, "Upload");
@@ -562,7 +567,7 @@ TEST_F(FilePaneViewTest, TheUploadPanelUploadsEachChosenFileInItsOrder)
     ASSERT_TRUE(QTest::qWaitFor([&] { return leftRoot.read("two.txt") == "22"; }, 10000));
 
     // A cancelled panel uploads nothing.
-    QTest::mouseClick(view(PaneSide::left).uploadButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QToolButton>(view(PaneSide::left), "uploadButton"), Qt::LeftButton);
     EXPECT_EQ(state().transfers().size(), 2u);
 }
 
@@ -625,10 +630,10 @@ TEST_F(FilePaneViewTest, TheNewFolderAlertPassesTheNameAsTypedAndEmptiesItsField
     startOnDisks();
     load(PaneSide::left);
     auto& pane = view(PaneSide::left);
-    auto* dialog = pane.newFolderDialog();
+    auto* dialog = test::namedChild<NewFolderDialog>(pane, "newFolderDialog");
     QSignalSpy created(dialog, &NewFolderDialog::createRequested);
 
-    QTest::mouseClick(pane.newFolderButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QToolButton>(pane, "newFolderButton"), Qt::LeftButton);
     ASSERT_TRUE(pane.showingNewFolderAlert());
     EXPECT_EQ(dialog->nameField()->placeholderText(), "Folder name");
     EXPECT_TRUE(test::untranslatedTexts(dialog).isEmpty());
@@ -639,13 +644,13 @@ TEST_F(FilePaneViewTest, TheNewFolderAlertPassesTheNameAsTypedAndEmptiesItsField
     EXPECT_EQ(created[0][0].value<std::string>(), "") << "an empty name is passed on";
     EXPECT_FALSE(paneState(PaneSide::left).errorMessage());
 
-    QTest::mouseClick(pane.newFolderButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QToolButton>(pane, "newFolderButton"), Qt::LeftButton);
     QTest::keyClicks(dialog->nameField(), "Half typed");
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     EXPECT_FALSE(pane.showingNewFolderAlert());
     EXPECT_EQ(created.count(), 1);
 
-    QTest::mouseClick(pane.newFolderButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QToolButton>(pane, "newFolderButton"), Qt::LeftButton);
     EXPECT_TRUE(dialog->nameField()->text().isEmpty()) << "Cancel emptied the field";
     QTest::keyClicks(dialog->nameField(), " Reports/ ");
     QTest::mouseClick(dialog->createButton(), Qt::LeftButton);

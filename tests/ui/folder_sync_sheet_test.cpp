@@ -12,6 +12,8 @@
 #include "sheets/stat_pill.hpp"
 #include "storage/byte_count_formatter.hpp"
 #include "support/qt/gated_workspace.hpp"
+#include "support/ui/marking_translator.hpp"
+#include "support/ui/named_child.hpp"
 #include "support/ui/screen_texts.hpp"
 #include "support/ui/screenshots.hpp"
 #include "support/ui/view_environment.hpp"
@@ -81,13 +83,16 @@ protected:
     bool waitUntilIdle()
     {
         return QTest::qWaitFor(
-            [this] { return !sheet->isAnalyzing() && !sheet->isExecuting() && sheet->runDiffButton()->isEnabled(); },
+            [this] {
+                return !sheet->isAnalyzing() && !sheet->isExecuting() &&
+                       test::namedChild<QPushButton>(*sheet, "runDiffButton")->isEnabled();
+            },
             10000);
     }
     std::vector<Row> rows() const
     {
         std::vector<Row> shown;
-        const auto* model = sheet->planTable()->model();
+        const auto* model = test::namedChild<QTableView>(*sheet, "planTable")->model();
         for (int row = 0; row < model->rowCount(); ++row) {
             auto cell = [&](int column) { return model->index(row, column).data().toString().toStdString(); };
             shown.push_back({cell(0), cell(1), cell(2)});
@@ -102,11 +107,18 @@ protected:
         }
         return texts;
     }
-    void toggleMirror() { QTest::mouseClick(sheet->mirrorToggle(), Qt::LeftButton); }
+    void toggleMirror() { QTest::mouseClick(test::namedChild<QCheckBox>(*sheet, "mirrorToggle"), Qt::LeftButton); }
 
     test::ViewEnvironment views{*state, defaults.settings()};
     std::unique_ptr<FolderSyncSheet> sheet;
 };
+
+TEST_F(FolderSyncSheetTest, ThePillTitlesComeFromTheCatalogue)
+{
+    const test::MarkingTranslator marking;
+    openWithPlan();
+    EXPECT_EQ(pillTexts(), (QStringList{"⟦Upload New⟧ 1", "⟦Update⟧ 1", "⟦Delete Extra⟧ 0", "⟦Identical⟧ 1"}));
+}
 
 TEST_F(FolderSyncSheetTest, ComparesOnOpeningAndShowsTheRouteCountsTotalAndPlan)
 {
@@ -117,29 +129,30 @@ TEST_F(FolderSyncSheetTest, ComparesOnOpeningAndShowsTheRouteCountsTotalAndPlan)
     EXPECT_EQ(sheet->routeLabel(PaneSide::right)->text(), "Disk : /");
     ASSERT_TRUE(waitForCalls(gateOf(demo), Operation::list, 1));
     // The first comparison runs: only its progress shows.
-    EXPECT_TRUE(sheet->progressArea()->isVisible());
-    EXPECT_FALSE(sheet->summaryArea()->isVisible());
-    EXPECT_FALSE(sheet->runDiffButton()->isEnabled());
-    EXPECT_FALSE(sheet->executeButton()->isEnabled());
+    EXPECT_TRUE(test::namedChild<QWidget>(*sheet, "progressArea")->isVisible());
+    EXPECT_FALSE(test::namedChild<QWidget>(*sheet, "summaryArea")->isVisible());
+    EXPECT_FALSE(test::namedChild<QPushButton>(*sheet, "runDiffButton")->isEnabled());
+    EXPECT_FALSE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled());
     test::grabInBothPalettes(sheet.get(), "folder-sync-comparing");
 
     gateOf(demo).release();
     ASSERT_TRUE(waitUntilIdle());
     ASSERT_TRUE(sheet->summary().has_value()) << sheet->errorMessage().value_or("").toStdString();
-    EXPECT_FALSE(sheet->progressArea()->isVisible());
-    EXPECT_TRUE(sheet->summaryArea()->isVisible());
+    EXPECT_FALSE(test::namedChild<QWidget>(*sheet, "progressArea")->isVisible());
+    EXPECT_TRUE(test::namedChild<QWidget>(*sheet, "summaryArea")->isVisible());
     EXPECT_EQ(pillTexts(), (QStringList{"Upload New 1", "Update 1", "Delete Extra 0", "Identical 1"}));
-    EXPECT_EQ(sheet->transferTotalLabel()->text().toStdString(), "Transfer: " + ByteCountFormatter::fileStyle(8 + 13));
+    EXPECT_EQ(test::namedChild<QLabel>(*sheet, "transferTotalLabel")->text().toStdString(),
+              "Transfer: " + ByteCountFormatter::fileStyle(8 + 13));
     EXPECT_EQ(rows(), (std::vector<Row>{
                           {"Upload New", "a.txt", "Missing in target"},
                           {"Update Target", "grown.txt", "Size changed (3 bytes → 13 bytes)"},
                           {"Identical", "same.txt", "Up to date"},
                       }));
-    EXPECT_EQ(sheet->planTable()->height(), FolderSyncSheet::tableHeight);
-    EXPECT_TRUE(sheet->runDiffButton()->isEnabled());
-    EXPECT_TRUE(sheet->executeButton()->isEnabled());
-    EXPECT_FALSE(sheet->errorLine()->isVisible());
-    EXPECT_FALSE(sheet->statusLine()->isVisible());
+    EXPECT_EQ(test::namedChild<QTableView>(*sheet, "planTable")->height(), FolderSyncSheet::tableHeight);
+    EXPECT_TRUE(test::namedChild<QPushButton>(*sheet, "runDiffButton")->isEnabled());
+    EXPECT_TRUE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled());
+    EXPECT_FALSE(test::namedChild<QLabel>(*sheet, "errorLine")->isVisible());
+    EXPECT_FALSE(test::namedChild<QLabel>(*sheet, "statusLine")->isVisible());
     EXPECT_EQ(test::untranslatedTexts(sheet.get()), QStringList());
     test::grabInBothPalettes(sheet.get(), "folder-sync-plan");
 }
@@ -151,17 +164,17 @@ TEST_F(FolderSyncSheetTest, MirrorModeComparesAgainKeepingTheTableAndPlansTheDel
     toggleMirror();
     ASSERT_TRUE(waitForCalls(gateOf(demo), Operation::list, 2));
     EXPECT_TRUE(sheet->mirrorDeleteExtras());
-    EXPECT_TRUE(sheet->summaryArea()->isVisible());
-    EXPECT_FALSE(sheet->progressArea()->isVisible());
+    EXPECT_TRUE(test::namedChild<QWidget>(*sheet, "summaryArea")->isVisible());
+    EXPECT_FALSE(test::namedChild<QWidget>(*sheet, "progressArea")->isVisible());
     EXPECT_EQ(rows().size(), 3u);
-    EXPECT_FALSE(sheet->runDiffButton()->isEnabled());
-    EXPECT_FALSE(sheet->executeButton()->isEnabled());
+    EXPECT_FALSE(test::namedChild<QPushButton>(*sheet, "runDiffButton")->isEnabled());
+    EXPECT_FALSE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled());
 
     gateOf(demo).release();
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(pillTexts(), (QStringList{"Upload New 1", "Update 1", "Delete Extra 1", "Identical 1"}));
     EXPECT_EQ(rows()[1], (Row{"Delete Extra", "extra.txt", "Extra file in target (Mirror Delete)"}));
-    EXPECT_TRUE(sheet->executeButton()->isEnabled());
+    EXPECT_TRUE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled());
 }
 
 // A plan may be applied only while the toggle shows the mode it was computed
@@ -175,32 +188,33 @@ TEST_F(FolderSyncSheetTest, ThePlanOnScreenRunsOnlyInTheMirrorModeItWasComputedW
     toggleMirror();
     ASSERT_TRUE(waitUntilIdle());
     ASSERT_TRUE(sheet->errorMessage().has_value());
-    EXPECT_TRUE(sheet->errorLine()->isVisible());
+    EXPECT_TRUE(test::namedChild<QLabel>(*sheet, "errorLine")->isVisible());
     EXPECT_EQ(sheet->summary(), plainPlan);
-    EXPECT_TRUE(sheet->summaryArea()->isVisible());
+    EXPECT_TRUE(test::namedChild<QWidget>(*sheet, "summaryArea")->isVisible());
     EXPECT_TRUE(sheet->mirrorDeleteExtras());
-    EXPECT_FALSE(sheet->executeButton()->isEnabled()) << "a plan without deletions would run as the mirror";
-    EXPECT_TRUE(sheet->runDiffButton()->isEnabled());
+    EXPECT_FALSE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled())
+        << "a plan without deletions would run as the mirror";
+    EXPECT_TRUE(test::namedChild<QPushButton>(*sheet, "runDiffButton")->isEnabled());
     test::grabInBothPalettes(sheet.get(), "folder-sync-plan-error");
 
     state->rightPane().setCurrentPath("/");
-    QTest::mouseClick(sheet->runDiffButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "runDiffButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(sheet->errorMessage(), std::nullopt);
     EXPECT_EQ(sheet->summary()->deleteCount, 1);
-    EXPECT_TRUE(sheet->executeButton()->isEnabled());
+    EXPECT_TRUE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled());
 
     // Turning mirror mode off: the plan that deletes no longer runs, even
     // before the new comparison ends.
     gateOf(demo).hold(Operation::list);
     toggleMirror();
-    EXPECT_FALSE(sheet->executeButton()->isEnabled());
-    QTest::mouseClick(sheet->executeButton(), Qt::LeftButton);
+    EXPECT_FALSE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled());
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "executeButton"), Qt::LeftButton);
     EXPECT_FALSE(sheet->isExecuting());
     gateOf(demo).release();
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(sheet->summary()->deleteCount, 0);
-    EXPECT_TRUE(sheet->executeButton()->isEnabled());
+    EXPECT_TRUE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled());
     EXPECT_TRUE(std::filesystem::exists(diskRoot.path() / "extra.txt"));
 }
 
@@ -219,7 +233,7 @@ TEST_F(FolderSyncSheetTest, OnlyTheComparisonStartedLastSetsThePlan)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->summary()->uploadNewCount == 3; }, 10000));
     EXPECT_EQ(sheet->routeLabel(PaneSide::right)->text(), "Other : /");
     EXPECT_TRUE(sheet->isAnalyzing()) << "the first comparison still runs";
-    EXPECT_FALSE(sheet->executeButton()->isEnabled());
+    EXPECT_FALSE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled());
 
     gateOf(disk).release();
     ASSERT_TRUE(waitUntilIdle());
@@ -227,11 +241,11 @@ TEST_F(FolderSyncSheetTest, OnlyTheComparisonStartedLastSetsThePlan)
     EXPECT_EQ(sheet->summary()->deleteCount, 0);
     EXPECT_EQ(sheet->summary()->comparedFolders->targetBookmark, other);
     EXPECT_EQ(sheet->errorMessage(), std::nullopt);
-    EXPECT_TRUE(sheet->executeButton()->isEnabled());
+    EXPECT_TRUE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled());
 
     // An older comparison that fails after a newer one succeeded leaves no error.
     gateOf(other).hold(Operation::list);
-    QTest::mouseClick(sheet->runDiffButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "runDiffButton"), Qt::LeftButton);
     ASSERT_TRUE(waitForCalls(gateOf(other), Operation::list, 2));
     state->rightPane().setSelectedBookmarkID(disk.id);
     toggleMirror();
@@ -249,29 +263,29 @@ TEST_F(FolderSyncSheetTest, ExecutingAppliesThePlanThenComparesAgain)
     toggleMirror();
     ASSERT_TRUE(waitUntilIdle());
     gateOf(disk).hold(Operation::upload);
-    QTest::mouseClick(sheet->executeButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "executeButton"), Qt::LeftButton);
     EXPECT_TRUE(sheet->isExecuting());
-    EXPECT_FALSE(sheet->executeButton()->isEnabled());
-    EXPECT_FALSE(sheet->runDiffButton()->isEnabled());
-    EXPECT_TRUE(sheet->summaryArea()->isVisible());
+    EXPECT_FALSE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled());
+    EXPECT_FALSE(test::namedChild<QPushButton>(*sheet, "runDiffButton")->isEnabled());
+    EXPECT_TRUE(test::namedChild<QWidget>(*sheet, "summaryArea")->isVisible());
 
     gateOf(disk).release();
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(sheet->statusMessage(), "Sync complete: 3 operation(s) applied.");
-    EXPECT_TRUE(sheet->statusLine()->isVisible());
+    EXPECT_TRUE(test::namedChild<QLabel>(*sheet, "statusLine")->isVisible());
     EXPECT_EQ(test::entriesOf(diskRoot.path()), (std::vector<std::string>{"a.txt", "grown.txt", "same.txt"}));
     EXPECT_EQ(diskRoot.read("grown.txt"), "grown content");
     EXPECT_EQ(pillTexts(), (QStringList{"Upload New 0", "Update 0", "Delete Extra 0", "Identical 3"}));
-    EXPECT_TRUE(sheet->executeButton()->isEnabled());
+    EXPECT_TRUE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled());
     test::grabInBothPalettes(sheet.get(), "folder-sync-applied");
 
     // Nothing left to do still reports, with the count 0.
-    QTest::mouseClick(sheet->executeButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "executeButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(sheet->statusMessage(), "Sync complete: 0 operation(s) applied.");
 
     // A new comparison clears the line.
-    QTest::mouseClick(sheet->runDiffButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "runDiffButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(sheet->statusMessage(), std::nullopt);
 }
@@ -281,12 +295,13 @@ TEST_F(FolderSyncSheetTest, APlanForFoldersThePanesLeftIsRefusedInTheRedLine)
     openWithPlan();
     const auto plan = *sheet->summary();
     state->rightPane().setCurrentPath("/elsewhere/");
-    QTest::mouseClick(sheet->executeButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "executeButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(sheet->errorMessage(), stalePlan);
-    EXPECT_TRUE(sheet->errorLine()->isVisible());
+    EXPECT_TRUE(test::namedChild<QLabel>(*sheet, "errorLine")->isVisible());
     EXPECT_EQ(sheet->summary(), plan);
-    EXPECT_TRUE(sheet->executeButton()->isEnabled()) << "another attempt stays possible";
+    EXPECT_TRUE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled())
+        << "another attempt stays possible";
     EXPECT_EQ(test::entriesOf(diskRoot.path()), (std::vector<std::string>{"extra.txt", "grown.txt", "same.txt"}));
 }
 
@@ -296,7 +311,8 @@ TEST_F(FolderSyncSheetTest, TwoEmptyFoldersShowZeroCountsAndAnEmptyTable)
     state->rightPane().setSelectedBookmarkID(other.id);
     openWithPlan();
     EXPECT_EQ(pillTexts(), (QStringList{"Upload New 0", "Update 0", "Delete Extra 0", "Identical 0"}));
-    EXPECT_EQ(sheet->transferTotalLabel()->text().toStdString(), "Transfer: " + ByteCountFormatter::fileStyle(0));
+    EXPECT_EQ(test::namedChild<QLabel>(*sheet, "transferTotalLabel")->text().toStdString(),
+              "Transfer: " + ByteCountFormatter::fileStyle(0));
     EXPECT_EQ(rows(), std::vector<Row>());
     test::grabInBothPalettes(sheet.get(), "folder-sync-empty");
 }
@@ -308,11 +324,11 @@ TEST_F(FolderSyncSheetTest, APaneWithoutABookmarkShowsNoneAndTheWorkspaceMessage
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(sheet->routeLabel(PaneSide::right)->text(), "None : /");
     EXPECT_EQ(sheet->errorMessage(), selectBoth);
-    EXPECT_EQ(sheet->errorLine()->text(), selectBoth);
-    EXPECT_FALSE(sheet->summaryArea()->isVisible());
-    EXPECT_FALSE(sheet->progressArea()->isVisible());
-    EXPECT_FALSE(sheet->executeButton()->isEnabled());
-    EXPECT_TRUE(sheet->runDiffButton()->isEnabled());
+    EXPECT_EQ(test::namedChild<QLabel>(*sheet, "errorLine")->text(), selectBoth);
+    EXPECT_FALSE(test::namedChild<QWidget>(*sheet, "summaryArea")->isVisible());
+    EXPECT_FALSE(test::namedChild<QWidget>(*sheet, "progressArea")->isVisible());
+    EXPECT_FALSE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled());
+    EXPECT_TRUE(test::namedChild<QPushButton>(*sheet, "runDiffButton")->isEnabled());
     EXPECT_EQ(test::untranslatedTexts(sheet.get()), QStringList());
     test::grabInBothPalettes(sheet.get(), "folder-sync-error");
 }
@@ -324,14 +340,14 @@ TEST_F(FolderSyncSheetTest, ReturnPressesNothingAndEscapeClosesWhileComparing)
         EXPECT_FALSE(button->autoDefault()) << button->text().toStdString();
         EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
     }
-    sheet->executeButton()->setFocus();
+    test::namedChild<QPushButton>(*sheet, "executeButton")->setFocus();
     QTest::keyClick(sheet.get(), Qt::Key_Return);
     EXPECT_FALSE(sheet->isExecuting());
     EXPECT_EQ(sheet->statusMessage(), std::nullopt);
     EXPECT_TRUE(sheet->isVisible());
 
     gateOf(demo).hold(Operation::list);
-    QTest::mouseClick(sheet->runDiffButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "runDiffButton"), Qt::LeftButton);
     ASSERT_TRUE(sheet->isAnalyzing());
     QTest::keyClick(sheet.get(), Qt::Key_Escape);
     EXPECT_FALSE(sheet->isVisible());
@@ -351,8 +367,8 @@ TEST_F(FolderSyncSheetTest, TheToolbarPresentsAFreshSheetEachTime)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->windowModality(), Qt::WindowModal);
     ASSERT_TRUE(QTest::qWaitFor([&] { return first->summary().has_value(); }, 10000));
-    QTest::mouseClick(first->mirrorToggle(), Qt::LeftButton);
-    QTest::mouseClick(first->closeButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QCheckBox>(*first, "mirrorToggle"), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*first, "closeButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.presentedSheet() == nullptr; }, 5000));
     EXPECT_FALSE(window.showingSyncSheet());
 

@@ -19,7 +19,9 @@
 #include "sheets/row_button_delegate.hpp"
 #include "sheets/tool_list_model.hpp"
 #include "sheets/tool_row_delegate.hpp"
+#include "support/qt/quiet_launch.hpp"
 #include "support/qt/temporary_settings.hpp"
+#include "support/ui/named_child.hpp"
 #include "support/ui/screen_texts.hpp"
 #include "support/ui/screenshots.hpp"
 #include "support/ui/scripted_file_dialogs.hpp"
@@ -44,12 +46,7 @@ public:
 
 class MoreTools : public ::testing::Test {
 protected:
-    MoreTools()
-    {
-        defaults.settings().setValue(AnonymousTelemetry::telemetryEnabledKey, false);
-        defaults.settings().setValue(UpdateChecker::lastUpdateCheckKey,
-                                     static_cast<double>(QDateTime::currentSecsSinceEpoch()));
-    }
+    MoreTools() { test::quietLaunch(defaults.settings()); }
 
     // The view over the application's workspace, with links kept here.
     std::unique_ptr<MoreToolsView> makeView()
@@ -91,7 +88,7 @@ TEST_F(MoreTools, TheFixedListHasValidLinksUnderTheMakersReservedDomain)
 TEST_F(MoreTools, EachVisitOpensItsOwnLinkAndLeavesTheSheetOpen)
 {
     const auto view = makeView();
-    auto* list = view->toolList();
+    auto* list = test::namedChild<FittedListView>(*view, "toolList");
     const auto tools = MakerTools::all();
     ASSERT_EQ(list->model()->rowCount(), static_cast<int>(tools.size()));
     for (int row = 0; row < list->model()->rowCount(); ++row) {
@@ -118,12 +115,12 @@ TEST_F(MoreTools, TabReachesTheToolsAndReturnOrSpaceVisitsTheFocusedOne)
     const auto view = makeView();
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    auto* list = view->toolList();
+    auto* list = test::namedChild<FittedListView>(*view, "toolList");
     const auto tools = MakerTools::all();
     ASSERT_GE(tools.size(), 2u);
     // Reading order: "Done" in the header, then the rows.
-    view->doneButton()->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(view->doneButton(), Qt::Key_Tab);
+    test::namedChild<QPushButton>(*view, "doneButton")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(test::namedChild<QPushButton>(*view, "doneButton"), Qt::Key_Tab);
     ASSERT_TRUE(list->hasFocus());
     test::grabInBothPalettes(view.get(), "more-tools-focused-row");
 
@@ -149,7 +146,7 @@ TEST_F(MoreTools, ALongTaglineWrapsIntoATallerRowAndTheSheetKeepsItsWidth)
 {
     const auto view = makeView();
     EXPECT_EQ(view->width(), MoreToolsView::sheetWidth);
-    auto* list = view->toolList();
+    auto* list = test::namedChild<FittedListView>(*view, "toolList");
     int shortest = INT_MAX;
     int tallest = 0;
     for (int row = 0; row < list->model()->rowCount(); ++row) {
@@ -170,7 +167,7 @@ TEST_F(MoreTools, TheHelpMenuOpensItAndDoneOrEscapeCloseIt)
 {
     auto& window = app.window();
     for (const bool escape : {false, true}) {
-        window.moreToolsAction()->trigger();
+        test::namedChild<QAction>(window, "moreToolsAction")->trigger();
         auto* sheet = qobject_cast<MoreToolsView*>(window.presentedSheet());
         ASSERT_NE(sheet, nullptr);
         EXPECT_TRUE(app.appState().showMoreTools());
@@ -178,7 +175,7 @@ TEST_F(MoreTools, TheHelpMenuOpensItAndDoneOrEscapeCloseIt)
         if (escape) {
             QTest::keyClick(sheet, Qt::Key_Escape);
         } else {
-            QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+            QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "doneButton"), Qt::LeftButton);
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 5000));
         EXPECT_FALSE(app.appState().showMoreTools());

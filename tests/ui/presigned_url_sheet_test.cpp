@@ -26,6 +26,8 @@
 #include "support/qt/s3_server_bookmark.hpp"
 #include "support/services.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/ui/marking_translator.hpp"
+#include "support/ui/named_child.hpp"
 #include "support/ui/screen_texts.hpp"
 #include "support/ui/screenshots.hpp"
 #include "support/ui/view_environment.hpp"
@@ -172,6 +174,15 @@ protected:
     std::unique_ptr<PresignedURLSheet> sheet;
 };
 
+TEST_F(PresignedURLSheetTest, TheLifetimesComeFromTheCatalogue)
+{
+    const test::MarkingTranslator marking;
+    open(report);
+    for (const auto& option : PresignedURLSheet::expiryOptions) {
+        EXPECT_EQ(sheet->expiryButton(option.seconds)->text(), test::MarkingTranslator::marked(option.label));
+    }
+}
+
 TEST_F(PresignedURLSheetTest, OpensWithAOneHourLinkInAReadOnlyBoxAndCopiesExactlyIt)
 {
     gate->hold(3600);
@@ -179,8 +190,8 @@ TEST_F(PresignedURLSheetTest, OpensWithAOneHourLinkInAReadOnlyBoxAndCopiesExactl
     sheet->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate->waiting() == 1; }, 10000));
     EXPECT_EQ(sheet->width(), PresignedURLSheet::sheetWidth);
-    EXPECT_TRUE(sheet->progressArea()->isVisible());
-    EXPECT_FALSE(sheet->copyButton()->isEnabled());
+    EXPECT_TRUE(test::namedChild<QWidget>(*sheet, "progressArea")->isVisible());
+    EXPECT_FALSE(test::namedChild<QPushButton>(*sheet, "copyButton")->isEnabled());
     gate->release(3600);
     ASSERT_TRUE(waitUntilSettled());
 
@@ -193,29 +204,30 @@ TEST_F(PresignedURLSheetTest, OpensWithAOneHourLinkInAReadOnlyBoxAndCopiesExactl
     EXPECT_EQ(sheet->expirySeconds(), 3600);
     EXPECT_THAT(link(), ::testing::StartsWith("https://demo.quillmark.invalid/reports/q3.pdf?"));
     EXPECT_THAT(link(), ::testing::HasSubstr("X-Amz-Expires=3600"));
-    EXPECT_TRUE(sheet->linkBox()->isVisible());
-    EXPECT_EQ(sheet->linkText()->toPlainText().toStdString(), link());
-    EXPECT_TRUE(sheet->linkText()->isReadOnly());
-    EXPECT_TRUE(sheet->linkText()->textInteractionFlags() & Qt::TextSelectableByMouse);
-    EXPECT_FALSE(sheet->progressArea()->isVisible());
-    EXPECT_FALSE(sheet->errorLine()->isVisible());
-    EXPECT_FALSE(sheet->copiedNotice()->isVisible());
-    EXPECT_TRUE(sheet->copyButton()->isEnabled());
+    EXPECT_TRUE(test::namedChild<QGroupBox>(*sheet, "linkBox")->isVisible());
+    EXPECT_EQ(test::namedChild<QPlainTextEdit>(*sheet, "linkText")->toPlainText().toStdString(), link());
+    EXPECT_TRUE(test::namedChild<QPlainTextEdit>(*sheet, "linkText")->isReadOnly());
+    EXPECT_TRUE(test::namedChild<QPlainTextEdit>(*sheet, "linkText")->textInteractionFlags() &
+                Qt::TextSelectableByMouse);
+    EXPECT_FALSE(test::namedChild<QWidget>(*sheet, "progressArea")->isVisible());
+    EXPECT_FALSE(test::namedChild<QLabel>(*sheet, "errorLine")->isVisible());
+    EXPECT_FALSE(test::namedChild<QWidget>(*sheet, "copiedNotice")->isVisible());
+    EXPECT_TRUE(test::namedChild<QPushButton>(*sheet, "copyButton")->isEnabled());
     EXPECT_EQ(test::untranslatedTexts(sheet.get()), QStringList());
     test::grabInBothPalettes(sheet.get(), "presign-link");
 
     QGuiApplication::clipboard()->setText("something else");
-    QTest::mouseClick(sheet->copyButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "copyButton"), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), link());
     EXPECT_TRUE(sheet->copied());
-    EXPECT_TRUE(sheet->copiedNotice()->isVisible());
+    EXPECT_TRUE(test::namedChild<QWidget>(*sheet, "copiedNotice")->isVisible());
     EXPECT_EQ(test::untranslatedTexts(sheet.get()), QStringList());
     test::grabInBothPalettes(sheet.get(), "presign-copied");
 
     // Another lifetime: a new link, and the notice goes at once.
     choose(604800);
     EXPECT_FALSE(sheet->copied());
-    EXPECT_FALSE(sheet->copiedNotice()->isVisible());
+    EXPECT_FALSE(test::namedChild<QWidget>(*sheet, "copiedNotice")->isVisible());
     ASSERT_TRUE(waitUntilSettled());
     EXPECT_THAT(link(), ::testing::HasSubstr("X-Amz-Expires=604800"));
     choose(900);
@@ -243,7 +255,7 @@ TEST_F(PresignedURLSheetTest, OnlyTheLinkAskedForLastIsShown)
     choose(900);
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate->waiting() == 2; }, 10000));
     EXPECT_EQ(link(), hourLink) << "the link on screen stays while new ones are signed";
-    EXPECT_FALSE(sheet->copyButton()->isEnabled());
+    EXPECT_FALSE(test::namedChild<QPushButton>(*sheet, "copyButton")->isEnabled());
 
     gate->release(900);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->generatedURL() != QString::fromStdString(hourLink); }, 10000));
@@ -252,8 +264,8 @@ TEST_F(PresignedURLSheetTest, OnlyTheLinkAskedForLastIsShown)
     ASSERT_TRUE(waitUntilSettled());
     EXPECT_THAT(link(), ::testing::HasSubstr("X-Amz-Expires=900"));
     EXPECT_TRUE(sheet->expiryButton(900)->isChecked());
-    EXPECT_TRUE(sheet->copyButton()->isEnabled());
-    QTest::mouseClick(sheet->copyButton(), Qt::LeftButton);
+    EXPECT_TRUE(test::namedChild<QPushButton>(*sheet, "copyButton")->isEnabled());
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "copyButton"), Qt::LeftButton);
     EXPECT_THAT(QGuiApplication::clipboard()->text().toStdString(), ::testing::HasSubstr("X-Amz-Expires=900"));
 }
 
@@ -268,16 +280,16 @@ TEST_F(PresignedURLSheetTest, AFailedGenerationRemovesTheEarlierLinkAndShowsItsE
     ASSERT_TRUE(waitUntilSettled());
     EXPECT_EQ(madeFor, (std::vector<std::string>{"Demo", "Disk"}));
     EXPECT_EQ(sheet->generatedURL(), std::nullopt);
-    EXPECT_EQ(sheet->errorLine()->text(), "Local folders do not support S3 presigned URLs.");
-    EXPECT_TRUE(sheet->errorLine()->isVisible());
-    EXPECT_FALSE(sheet->linkBox()->isVisible());
-    EXPECT_FALSE(sheet->copyButton()->isEnabled());
+    EXPECT_EQ(test::namedChild<QLabel>(*sheet, "errorLine")->text(), "Local folders do not support S3 presigned URLs.");
+    EXPECT_TRUE(test::namedChild<QLabel>(*sheet, "errorLine")->isVisible());
+    EXPECT_FALSE(test::namedChild<QGroupBox>(*sheet, "linkBox")->isVisible());
+    EXPECT_FALSE(test::namedChild<QPushButton>(*sheet, "copyButton")->isEnabled());
 
     state->leftPane().setSelectedBookmarkID(demo.id);
     choose(3600);
     ASSERT_TRUE(waitUntilSettled());
     EXPECT_THAT(link(), ::testing::HasSubstr("X-Amz-Expires=3600"));
-    EXPECT_FALSE(sheet->errorLine()->isVisible());
+    EXPECT_FALSE(test::namedChild<QLabel>(*sheet, "errorLine")->isVisible());
 }
 
 TEST_F(PresignedURLSheetTest, TheFailuresShowTheirTextsInTheRedLine)
@@ -300,11 +312,11 @@ TEST_F(PresignedURLSheetTest, TheFailuresShowTheirTextsInTheRedLine)
         open(failure.item, PaneSide::right);
         EXPECT_EQ(sheet->generatedURL(), std::nullopt);
         EXPECT_EQ(sheet->errorMessage(), failure.text);
-        EXPECT_EQ(sheet->errorLine()->text(), failure.text);
-        EXPECT_TRUE(sheet->errorLine()->isVisible());
-        EXPECT_FALSE(sheet->progressArea()->isVisible());
-        EXPECT_FALSE(sheet->copyButton()->isEnabled());
-        QTest::mouseClick(sheet->copyButton(), Qt::LeftButton);
+        EXPECT_EQ(test::namedChild<QLabel>(*sheet, "errorLine")->text(), failure.text);
+        EXPECT_TRUE(test::namedChild<QLabel>(*sheet, "errorLine")->isVisible());
+        EXPECT_FALSE(test::namedChild<QWidget>(*sheet, "progressArea")->isVisible());
+        EXPECT_FALSE(test::namedChild<QPushButton>(*sheet, "copyButton")->isEnabled());
+        QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "copyButton"), Qt::LeftButton);
         EXPECT_FALSE(sheet->copied());
         EXPECT_EQ(test::untranslatedTexts(sheet.get()), QStringList());
     }
@@ -319,7 +331,7 @@ TEST_F(PresignedURLSheetTest, ReturnCopiesNothingAndEscapeCloses)
         EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
     }
     QGuiApplication::clipboard()->setText("untouched");
-    sheet->copyButton()->setFocus();
+    test::namedChild<QPushButton>(*sheet, "copyButton")->setFocus();
     QTest::keyClick(sheet.get(), Qt::Key_Return);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "untouched");
     EXPECT_TRUE(sheet->isVisible());
@@ -350,7 +362,7 @@ TEST_F(PresignedURLSheetTest, TheWindowPresentsTheSheetForARequestAndClearsItOnC
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->expirySeconds(), 3600);
     ASSERT_TRUE(QTest::qWaitFor([&] { return second->generatedURL().has_value(); }, 10000));
-    QTest::mouseClick(second->closeButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*second, "closeButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.presentedSheet() == nullptr; }, 5000));
 }
 
@@ -407,7 +419,7 @@ TEST_F(PresignedURLSheetS3, TheCopiedLinkOpensTheFileWithoutCredentials)
     sheet->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->generatedURL() || sheet->errorMessage(); }, 10000));
     ASSERT_EQ(sheet->errorMessage(), std::nullopt) << sheet->errorMessage()->toStdString();
-    QTest::mouseClick(sheet->copyButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "copyButton"), Qt::LeftButton);
     const auto copied = QGuiApplication::clipboard()->text();
     EXPECT_EQ(copied, *sheet->generatedURL());
     EXPECT_TRUE(copied.contains("X-Amz-Expires=3600"));

@@ -11,7 +11,9 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "support/qt/quiet_launch.hpp"
 #include "support/qt/temporary_settings.hpp"
+#include "support/ui/named_child.hpp"
 #include "support/ui/screen_texts.hpp"
 #include "support/ui/screenshots.hpp"
 #include "support/ui/scripted_file_dialogs.hpp"
@@ -33,7 +35,7 @@ TEST(PrivacyPolicy, TheStatementScrollsBetweenAFixedTitleRowAndCloseButton)
     EXPECT_EQ(sheet.size(), QSize(PrivacyPolicySheet::sheetWidth, PrivacyPolicySheet::sheetHeight));
 
     // The three paragraphs are the catalogue's words, in their order.
-    const auto paragraphs = sheet.statementArea()->widget()->findChildren<QLabel*>();
+    const auto paragraphs = test::namedChild<QScrollArea>(sheet, "statementArea")->widget()->findChildren<QLabel*>();
     ASSERT_EQ(paragraphs.size(), 3);
     const char* keys[] = {"privacy.body_local", "privacy.body_zero_data", "privacy.body_iap"};
     for (int i = 0; i < 3; ++i) {
@@ -43,18 +45,18 @@ TEST(PrivacyPolicy, TheStatementScrollsBetweenAFixedTitleRowAndCloseButton)
     EXPECT_TRUE(test::untranslatedTexts(&sheet).isEmpty()) << test::untranslatedTexts(&sheet).join("\n").toStdString();
     test::grabInBothPalettes(&sheet, "privacy-top");
 
-    auto* bar = sheet.statementArea()->verticalScrollBar();
+    auto* bar = test::namedChild<QScrollArea>(sheet, "statementArea")->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0) << "the statement fits; nothing to scroll";
-    const auto title = sheet.titleRow()->geometry();
-    const auto close = sheet.closeButton()->geometry();
+    const auto title = test::namedChild<QWidget>(sheet, "titleRow")->geometry();
+    const auto close = test::namedChild<QPushButton>(sheet, "closeButton")->geometry();
     const auto lastParagraph = paragraphs.back();
-    const auto viewport = sheet.statementArea()->viewport();
+    const auto viewport = test::namedChild<QScrollArea>(sheet, "statementArea")->viewport();
     EXPECT_GT(lastParagraph->mapTo(viewport, QPoint(0, lastParagraph->height())).y(), viewport->height());
 
     bar->setValue(bar->maximum());
     QApplication::processEvents();
-    EXPECT_EQ(sheet.titleRow()->geometry(), title);
-    EXPECT_EQ(sheet.closeButton()->geometry(), close);
+    EXPECT_EQ(test::namedChild<QWidget>(sheet, "titleRow")->geometry(), title);
+    EXPECT_EQ(test::namedChild<QPushButton>(sheet, "closeButton")->geometry(), close);
     // Scrolled to the end, the last paragraph's end is in view.
     EXPECT_LE(lastParagraph->mapTo(viewport, QPoint(0, lastParagraph->height())).y(), viewport->height());
     test::grabInBothPalettes(&sheet, "privacy-scrolled");
@@ -63,22 +65,20 @@ TEST(PrivacyPolicy, TheStatementScrollsBetweenAFixedTitleRowAndCloseButton)
 TEST(PrivacyPolicy, TheHelpMenuOpensItAndCloseOrEscapeCloseIt)
 {
     test::TemporarySettings defaults;
-    defaults.settings().setValue(AnonymousTelemetry::telemetryEnabledKey, false);
-    defaults.settings().setValue(UpdateChecker::lastUpdateCheckKey,
-                                 static_cast<double>(QDateTime::currentSecsSinceEpoch()));
+    test::quietLaunch(defaults.settings());
     test::UntouchableKeychain keychain;
     test::ScriptedFileDialogs dialogs;
     QuillmarkApp app(defaults.settings(), keychain, &dialogs);
     auto& window = app.window();
     for (const bool escape : {false, true}) {
-        window.privacyStatementAction()->trigger();
+        test::namedChild<QAction>(window, "privacyStatementAction")->trigger();
         auto* sheet = qobject_cast<PrivacyPolicySheet*>(window.presentedSheet());
         ASSERT_NE(sheet, nullptr);
         QPointer<PrivacyPolicySheet> watched(sheet);
         if (escape) {
             QTest::keyClick(sheet, Qt::Key_Escape);
         } else {
-            QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+            QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "closeButton"), Qt::LeftButton);
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 5000));
         EXPECT_FALSE(window.showingPrivacyPolicy());

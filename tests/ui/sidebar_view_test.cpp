@@ -17,6 +17,7 @@
 #include "storage/demo_sandbox_data.hpp"
 #include "storage/error_description.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/ui/named_child.hpp"
 #include "support/ui/screen_texts.hpp"
 #include "support/ui/screenshots.hpp"
 #include "support/ui/workspace_window_test.hpp"
@@ -51,8 +52,8 @@ protected:
             [&] { return !appState().leftPane().isLoading() && !appState().rightPane().isLoading(); }, 5000));
     }
 
-    SidebarView& sidebar() { return *window().sidebar(); }
-    QListView* list() { return sidebar().bookmarkList(); }
+    SidebarView& sidebar() { return *test::namedChild<SidebarView>(window(), "sidebar"); }
+    QListView* list() { return test::namedChild<QListView>(sidebar(), "sidebarBookmarks"); }
     QModelIndex rowIndex(int row) { return list()->model()->index(row, 0); }
     // A click at a point of the row: its left edge by default, or its far right.
     void clickRow(int row, bool farRight = false)

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include "storage/storage_item.hpp"
 #include "storage/storage_protocol.hpp"
@@ -19,6 +21,16 @@ TEST(SymbolIcons, EverySymbolOfTheTableHasABundledIcon)
         EXPECT_FALSE(SymbolIcons::icon(entry.symbol).isNull()) << entry.symbol;
         EXPECT_FALSE(SymbolIcons::tinted(entry.symbol, Qt::red).isNull()) << entry.symbol;
     }
+}
+
+TEST(SymbolIcons, TheBundleHoldsTheIconsTheTableNamesAndNoOthers)
+{
+    QSet<QString> named;
+    for (const auto& entry : SymbolIcons::table()) {
+        named.insert(SymbolIcons::freedesktopName(entry.symbol) + QStringLiteral(".svg"));
+    }
+    const auto bundled = QDir(QStringLiteral(":/icons/adwaita")).entryList(QDir::Files);
+    EXPECT_EQ(QSet<QString>(bundled.begin(), bundled.end()), named);
 }
 
 TEST(SymbolIcons, EveryConnectionKindAndListedItemSymbolIsInTheTable)

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "support/qt/gated_workspace.hpp"
+#include "support/ui/named_child.hpp"
 #include "support/ui/screen_texts.hpp"
 #include "support/ui/screenshots.hpp"
 #include "support/ui/scripted_file_dialogs.hpp"
@@ -20,7 +21,6 @@
 #include "window/message_box_alert_presenter.hpp"
 #include "window/transfer_list_model.hpp"
 #include "window/transfer_row_delegate.hpp"
-#include "window/ui_colors.hpp"
 #include "workspace/anonymous_telemetry.hpp"
 #include "workspace/update_checker.hpp"
 
@@ -48,11 +48,12 @@ protected:
     bool cancellable(int row) { return rowIndex(row).data(TransferListModel::cancellableRole).toBool(); }
     TransferRowDelegate::Layout layoutOf(int row)
     {
-        return view.rowDelegate()->layout(view.list()->visualRect(rowIndex(row)));
+        return view.rowDelegate()->layout(test::namedChild<QListView>(view, "transferList")->visualRect(rowIndex(row)));
     }
     void clickCancel(int row)
     {
-        QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, layoutOf(row).cancel.center());
+        QTest::mouseClick(test::namedChild<QListView>(view, "transferList")->viewport(), Qt::LeftButton, {},
+                          layoutOf(row).cancel.center());
     }
 
     Uuid copyToDisk(const std::string& path, const std::string& content)
@@ -82,14 +83,15 @@ protected:
 
 TEST_F(TransferQueueViewTest, WithNoTransfersTheHeaderShowsNoneAndTheDrawerSaysHowToStartOne)
 {
-    EXPECT_EQ(view.countLabel()->text(), "(0)");
-    EXPECT_FALSE(view.clearButton()->isEnabled());
-    EXPECT_EQ(view.clearButton()->text(), "Clear Finished");
-    EXPECT_EQ(view.clearButton()->toolTip(), "Clear completed and cancelled transfers");
-    EXPECT_TRUE(view.emptyState()->isVisible());
-    EXPECT_FALSE(view.list()->isVisible());
+    EXPECT_EQ(test::namedChild<QLabel>(view, "transferCount")->text(), "(0)");
+    EXPECT_FALSE(test::namedChild<QToolButton>(view, "clearFinishedTransfers")->isEnabled());
+    EXPECT_EQ(test::namedChild<QToolButton>(view, "clearFinishedTransfers")->text(), "Clear Finished");
+    EXPECT_EQ(test::namedChild<QToolButton>(view, "clearFinishedTransfers")->toolTip(),
+              "Clear completed and cancelled transfers");
+    EXPECT_TRUE(test::namedChild<QWidget>(view, "emptyState")->isVisible());
+    EXPECT_FALSE(test::namedChild<QListView>(view, "transferList")->isVisible());
     QStringList lines;
-    for (const auto* label : view.emptyState()->findChildren<QLabel*>()) {
+    for (const auto* label : test::namedChild<QWidget>(view, "emptyState")->findChildren<QLabel*>()) {
         lines.append(label->text());
     }
     EXPECT_EQ(lines, (QStringList{"No transfers yet", "Double-click a file or drag files from the file manager into "
@@ -115,9 +117,9 @@ TEST_F(TransferQueueViewTest, ARowAppearsAtTheTopAndItsProgressAndSpeedChangeInP
     EXPECT_EQ(text(0, TransferListModel::speedRole), "—");
     EXPECT_EQ(text(0, TransferListModel::directionSymbolRole), "arrow.down.circle.fill");
     EXPECT_TRUE(cancellable(0));
-    EXPECT_EQ(view.countLabel()->text(), "(1)");
-    EXPECT_TRUE(view.clearButton()->isEnabled());
-    EXPECT_TRUE(view.list()->isVisible());
+    EXPECT_EQ(test::namedChild<QLabel>(view, "transferCount")->text(), "(1)");
+    EXPECT_TRUE(test::namedChild<QToolButton>(view, "clearFinishedTransfers")->isEnabled());
+    EXPECT_TRUE(test::namedChild<QListView>(view, "transferList")->isVisible());
 
     // Held in the upload: half of it counts as moved.
     ASSERT_TRUE(waitForCalls(gateOf(disk), Operation::upload, 1));
@@ -150,18 +152,15 @@ TEST_F(TransferQueueViewTest, TheCancelButtonStopsAHeldTransferAndLeavesAGreyRow
     gateOf(demo).hold(Operation::download);
     copyToDisk("/held.txt", "held");
     ASSERT_TRUE(waitForCalls(gateOf(demo), Operation::download, 1));
-    const auto rows = Surface::of(view.palette(), QPalette::Base);
-    EXPECT_EQ(TransferListModel::statusColor(status(0), view.palette(), rows),
-              UiColors::accent(view.palette(), rows, UiColors::Ink::text));
 
     // A click beside the button does nothing.
-    QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, layoutOf(0).status.center());
+    QTest::mouseClick(test::namedChild<QListView>(view, "transferList")->viewport(), Qt::LeftButton, {},
+                      layoutOf(0).status.center());
     EXPECT_EQ(status(0), TransferStatus::running);
 
     clickCancel(0);
     EXPECT_EQ(status(0), TransferStatus::cancelled);
     EXPECT_EQ(text(0, TransferListModel::statusWordRole), "Cancelled");
-    EXPECT_EQ(TransferListModel::statusColor(status(0), view.palette(), rows), UiColors::secondaryText(rows));
     EXPECT_FALSE(cancellable(0));
     ASSERT_TRUE(waitForStops(gateOf(demo), Operation::download, 1));
     EXPECT_EQ(status(0), TransferStatus::cancelled);
@@ -183,12 +182,9 @@ TEST_F(TransferQueueViewTest, QueuedRowsShowTheirWordAndTheirCancelButtonStopsTh
     ASSERT_TRUE(waitForCalls(gateOf(demo), Operation::download, 1));
     ASSERT_EQ(model().rowCount(), 3);
     EXPECT_EQ(text(0), "last.txt");
-    const auto rows = Surface::of(view.palette(), QPalette::Base);
     for (const int row : {0, 1}) {
         EXPECT_EQ(status(row), TransferStatus::queued);
         EXPECT_EQ(text(row, TransferListModel::statusWordRole), "Queued");
-        EXPECT_EQ(TransferListModel::statusColor(status(row), view.palette(), rows),
-                  UiColors::accent(view.palette(), rows, UiColors::Ink::text));
         EXPECT_TRUE(cancellable(row));
     }
     EXPECT_EQ(text(2, TransferListModel::statusWordRole), "Transferring");
@@ -218,19 +214,19 @@ TEST_F(TransferQueueViewTest, ClearingKeepsTheFailedAndRunningRows)
     QSignalSpy resets(&model(), &QAbstractItemModel::modelReset);
     QSignalSpy removed(&model(), &QAbstractItemModel::rowsRemoved);
 
-    QTest::mouseClick(view.clearButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QToolButton>(view, "clearFinishedTransfers"), Qt::LeftButton);
     ASSERT_EQ(model().rowCount(), 2);
     EXPECT_EQ(text(0), "running.txt");
     EXPECT_EQ(text(1), "gone.txt");
     EXPECT_EQ(text(1, TransferListModel::statusWordRole), "Failed");
     EXPECT_EQ(removed.count(), 2);
     EXPECT_EQ(resets.count(), 0);
-    EXPECT_EQ(view.countLabel()->text(), "(2)");
+    EXPECT_EQ(test::namedChild<QLabel>(view, "transferCount")->text(), "(2)");
 
     // Only running rows: the button is enabled and clears nothing.
     state->clearCompletedTransfers();
     ASSERT_EQ(model().rowCount(), 2);
-    EXPECT_TRUE(view.clearButton()->isEnabled());
+    EXPECT_TRUE(test::namedChild<QToolButton>(view, "clearFinishedTransfers")->isEnabled());
     gateOf(demo).release();
     ASSERT_TRUE(waitForCopyShown(running, PaneSide::right, "running.txt"));
     EXPECT_TRUE(rowOf(failed));
@@ -255,24 +251,19 @@ TEST_F(TransferQueueViewTest, MixedStatusesShowTheirWordsIconsAndColours)
 
     // Top to bottom: cancelled, running, failed, completed.
     ASSERT_EQ(model().rowCount(), 4);
-    const auto& palette = view.palette();
-    const auto rows = Surface::of(palette, QPalette::Base);
-    constexpr auto ink = UiColors::Ink::text;
     const struct {
         const char* word;
         const char* symbol;
-        QColor color;
         bool cancel;
     } expected[] = {
-        {"Cancelled", "arrow.left.arrow.right.circle.fill", UiColors::secondaryText(rows), false},
-        {"Transferring", "arrow.left.arrow.right.circle.fill", UiColors::accent(palette, rows, ink), true},
-        {"Failed", "arrow.down.circle.fill", UiColors::readable(UiColors::red(), rows, ink), false},
-        {"Completed", "arrow.down.circle.fill", UiColors::readable(UiColors::green(), rows, ink), false},
+        {"Cancelled", "arrow.left.arrow.right.circle.fill", false},
+        {"Transferring", "arrow.left.arrow.right.circle.fill", true},
+        {"Failed", "arrow.down.circle.fill", false},
+        {"Completed", "arrow.down.circle.fill", false},
     };
     for (int row = 0; row < 4; ++row) {
         EXPECT_EQ(text(row, TransferListModel::statusWordRole), expected[row].word) << row;
         EXPECT_EQ(text(row, TransferListModel::directionSymbolRole), expected[row].symbol) << row;
-        EXPECT_EQ(TransferListModel::statusColor(status(row), palette, rows), expected[row].color) << row;
         EXPECT_EQ(cancellable(row), expected[row].cancel) << row;
     }
     EXPECT_TRUE(test::untranslatedTexts(&view).isEmpty()) << test::untranslatedTexts(&view).join("\n").toStdString();
@@ -296,7 +287,7 @@ TEST_F(TransferQueueViewTest, ALongNameOrRouteIsCutAndTheFixedPartsKeepTheirPlac
          {std::tuple{"progress", longRow.progress, shortRow.progress},
           std::tuple{"speed", longRow.speed, shortRow.speed}, std::tuple{"status", longRow.status, shortRow.status}}) {
         EXPECT_EQ(longRect.x(), shortRect.x()) << part;
-        EXPECT_LE(longRect.right(), view.list()->viewport()->width()) << part;
+        EXPECT_LE(longRect.right(), test::namedChild<QListView>(view, "transferList")->viewport()->width()) << part;
     }
     EXPECT_EQ(longRow.progress.width(), TransferRowDelegate::progressWidth);
     EXPECT_EQ(longRow.speed.width(), TransferRowDelegate::speedWidth);
@@ -320,7 +311,7 @@ TEST_F(TransferQueueViewTest, AFailedRowTellsItsReasonInItsTooltipAndAccessibleD
     EXPECT_EQ(text(0, TransferListModel::statusWordRole), "Failed") << "the row itself still shows only the word";
 
     // A screen reader reads the same from the list's own row.
-    auto* list = QAccessible::queryAccessibleInterface(view.list());
+    auto* list = QAccessible::queryAccessibleInterface(test::namedChild<QListView>(view, "transferList"));
     ASSERT_NE(list, nullptr);
     bool found = false;
     for (int child = 0; child < list->childCount(); ++child) {
@@ -347,8 +338,8 @@ TEST_F(TransferQueueViewTest, ReturnOrSpaceOnTheFocusedRowWorksItsCancelButton)
     ASSERT_EQ(model().rowCount(), 3);
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-    view.list()->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(view.list()->hasFocus());
+    test::namedChild<QListView>(view, "transferList")->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::namedChild<QListView>(view, "transferList")->hasFocus());
 
     const struct {
         std::vector<Qt::Key> keys;
@@ -363,9 +354,9 @@ TEST_F(TransferQueueViewTest, ReturnOrSpaceOnTheFocusedRowWorksItsCancelButton)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.focusedRow);
         for (const auto key : step.keys) {
-            QTest::keyClick(view.list(), key);
+            QTest::keyClick(test::namedChild<QListView>(view, "transferList"), key);
         }
-        EXPECT_EQ(view.list()->currentIndex().row(), step.focusedRow);
+        EXPECT_EQ(test::namedChild<QListView>(view, "transferList")->currentIndex().row(), step.focusedRow);
         if (step.cancelled) {
             EXPECT_TRUE(waitForStatus(*step.cancelled, TransferStatus::cancelled));
         }

@@ -14,6 +14,7 @@
 #include <QCoroTask>
 #include <QToolButton>
 
+#include "support/ui/named_child.hpp"
 #include "support/ui/screenshots.hpp"
 #include "support/ui/workspace_window_test.hpp"
 #include "window/breadcrumb_bar.hpp"
@@ -54,7 +55,7 @@ protected:
         ASSERT_NE(focused(), nullptr);
         QTest::keyClick(focused(), key, modifiers);
     }
-    SidebarView& sidebar() { return *window().sidebar(); }
+    SidebarView& sidebar() { return *test::namedChild<SidebarView>(window(), "sidebar"); }
     FileTableView& table(PaneSide side) { return *window().filePane(side)->fileTable(); }
     int rowOf(PaneSide side, const std::string& name)
     {
@@ -156,18 +157,20 @@ TEST_F(WindowKeyboardTest, TabFollowsTheReadingOrderOfTheWindow)
 
     // Every view's parts come in the order of the views, left to right.
     const std::vector<QWidget*> views = {&sidebar(), window().filePane(PaneSide::left),
-                                         window().filePane(PaneSide::right), window().transferDrawer()};
+                                         window().filePane(PaneSide::right),
+                                         test::namedChild<TransferQueueView>(window(), "transferDrawer")};
     const std::vector<QWidget*> landmarks = {
         sidebar().openInButton(PaneSide::left),
-        sidebar().bookmarkList(),
+        test::namedChild<QListView>(sidebar(), "sidebarBookmarks"),
         sidebar().quickActionButton(SidebarView::QuickAction::addConnection),
         sidebar().quickActionButton(SidebarView::QuickAction::moreTools),
         window().filePane(PaneSide::left)->findChild<QComboBox*>("connectionPicker"),
         &table(PaneSide::left),
         window().filePane(PaneSide::right)->findChild<QComboBox*>("connectionPicker"),
         &table(PaneSide::right),
-        window().transferDrawer()->clearButton(),
-        window().transferDrawer()->list(),
+        test::namedChild<QToolButton>(*test::namedChild<TransferQueueView>(window(), "transferDrawer"),
+                                      "clearFinishedTransfers"),
+        test::namedChild<QListView>(*test::namedChild<TransferQueueView>(window(), "transferDrawer"), "transferList"),
     };
     std::size_t previous = 0;
     for (std::size_t landmark = 0; landmark < landmarks.size(); ++landmark) {
@@ -228,7 +231,7 @@ TEST_F(WindowKeyboardTest, TheSidebarOpensTheCurrentBookmarkInTheChosenPaneWithR
     const auto& bookmarks = appState().bookmarks();
     ASSERT_GE(bookmarks.size(), 3u);
     const auto shownIn = [&](PaneSide side) { return appState().pane(side).selectedBookmarkID(); };
-    auto* list = sidebar().bookmarkList();
+    auto* list = test::namedChild<QListView>(sidebar(), "sidebarBookmarks");
     auto* left = sidebar().openInButton(PaneSide::left);
     auto* right = sidebar().openInButton(PaneSide::right);
 
@@ -271,7 +274,7 @@ TEST_F(WindowKeyboardTest, TheSidebarOpensTheCurrentBookmarkInTheChosenPaneWithR
 
 TEST_F(WindowKeyboardTest, TheMenuKeyOnABookmarkOpensItsContextMenu)
 {
-    auto* list = sidebar().bookmarkList();
+    auto* list = test::namedChild<QListView>(sidebar(), "sidebarBookmarks");
     list->setFocus(Qt::TabFocusReason);
     press(Qt::Key_End);
     const auto last = appState().bookmarks().back();
@@ -412,11 +415,12 @@ TEST_F(WindowKeyboardTest, FocusShowsOnEveryPartTheKeyboardReaches)
     const std::vector<Part> parts = {
         {sidebar().openInButton(PaneSide::left), "open-in-chosen"},
         {sidebar().openInButton(PaneSide::right), "open-in-other"},
-        {sidebar().bookmarkList(), "sidebar-list"},
+        {test::namedChild<QListView>(sidebar(), "sidebarBookmarks"), "sidebar-list"},
         {sidebar().quickActionButton(SidebarView::QuickAction::addConnection), "quick-action"},
         {&table(PaneSide::left), "file-table"},
-        {window().filePane(PaneSide::left)->uploadButton(), "pane-header-button"},
-        {window().filePane(PaneSide::left)->breadcrumbBar()->crumbButtons().front(), "crumb"},
+        {test::namedChild<QToolButton>(*window().filePane(PaneSide::left), "uploadButton"), "pane-header-button"},
+        {test::namedChild<BreadcrumbBar>(*window().filePane(PaneSide::left), "breadcrumbBar")->crumbButtons().front(),
+         "crumb"},
     };
     for (const auto& part : parts) {
         SCOPED_TRACE(part.name);
@@ -427,7 +431,7 @@ TEST_F(WindowKeyboardTest, FocusShowsOnEveryPartTheKeyboardReaches)
         const auto without = part.widget->grab().toImage();
         EXPECT_NE(withFocus, without);
     }
-    sidebar().bookmarkList()->setFocus(Qt::TabFocusReason);
+    test::namedChild<QListView>(sidebar(), "sidebarBookmarks")->setFocus(Qt::TabFocusReason);
     test::grabInBothPalettes(&window(), "window-focus-sidebar-list");
     sidebar().openInButton(PaneSide::left)->setFocus(Qt::TabFocusReason);
     test::grabInBothPalettes(&sidebar(), "sidebar-focus-open-in");

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "support/bookmark_builder.hpp"
 #include "support/child_checks.hpp"
 #include "support/private_secret_service.hpp"
 #include "support/qt/temporary_settings.hpp"
@@ -16,16 +17,11 @@ namespace {
 
 ConnectionBookmark s3Bookmark(const std::string& name)
 {
-    ConnectionBookmark bookmark;
-    bookmark.id = Uuid::generate();
-    bookmark.name = name;
-    bookmark.storageProtocol = StorageProtocol::awsS3;
-    bookmark.endpoint = "https://s3.us-east-1.amazonaws.com";
-    bookmark.region = "us-east-1";
-    bookmark.bucket = name;
-    bookmark.initialPath = "/";
-    bookmark.createdAt = Date::fromTimeIntervalSinceReferenceDate(700000000);
-    return bookmark;
+    return test::BookmarkBuilder(StorageProtocol::awsS3)
+        .name(name)
+        .endpoint("https://s3.us-east-1.amazonaws.com")
+        .region("us-east-1")
+        .bucket(name);
 }
 
 class AppStateArchive : public ::testing::Test {

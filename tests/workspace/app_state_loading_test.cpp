@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "support/bookmark_builder.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/scripted_client.hpp"
 
@@ -21,14 +22,11 @@ StorageItem file(const std::string& folder, const std::string& name)
 
 ConnectionBookmark localBookmark(const std::string& name, const std::string& initialPath = "/")
 {
-    ConnectionBookmark bookmark;
-    bookmark.id = Uuid::generate();
-    bookmark.name = name;
-    bookmark.storageProtocol = StorageProtocol::local;
-    bookmark.endpoint = "/tmp";
-    bookmark.initialPath = initialPath;
-    bookmark.createdAt = Date::fromTimeIntervalSinceReferenceDate(1000);
-    return bookmark;
+    return test::BookmarkBuilder(StorageProtocol::local)
+        .name(name)
+        .endpoint("/tmp")
+        .initialPath(initialPath)
+        .createdAt(1000);
 }
 
 std::vector<std::string> itemNames(const PaneState& pane)

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "storage/demo_sandbox_data.hpp"
+#include "support/bookmark_builder.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/services.hpp"
 
@@ -13,14 +14,10 @@ namespace {
 
 ConnectionBookmark webDAVBookmark(const std::string& name)
 {
-    ConnectionBookmark bookmark;
-    bookmark.id = Uuid::generate();
-    bookmark.name = name;
-    bookmark.storageProtocol = StorageProtocol::webDAV;
-    bookmark.endpoint = "https://dav.example.com/" + name;
-    bookmark.initialPath = "/";
-    bookmark.createdAt = Date::fromTimeIntervalSinceReferenceDate(123.25);
-    return bookmark;
+    return test::BookmarkBuilder(StorageProtocol::webDAV)
+        .name(name)
+        .endpoint("https://dav.example.com/" + name)
+        .createdAt(123.25);
 }
 
 void storeBookmarks(QSettings& settings, const std::vector<ConnectionBookmark>& bookmarks)

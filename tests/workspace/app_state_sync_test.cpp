@@ -15,6 +15,7 @@
 #include "storage/demo_sandbox_client.hpp"
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/storage_client_error.hpp"
+#include "support/bookmark_builder.hpp"
 #include "support/listing_helpers.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/qt/wait_for_result.hpp"
@@ -118,14 +119,7 @@ private:
 
 ConnectionBookmark makeBookmark(const std::string& name, StorageProtocol kind, const std::string& endpoint)
 {
-    ConnectionBookmark bookmark;
-    bookmark.id = Uuid::generate();
-    bookmark.name = name;
-    bookmark.storageProtocol = kind;
-    bookmark.endpoint = endpoint;
-    bookmark.initialPath = "/";
-    bookmark.createdAt = Date::fromTimeIntervalSinceReferenceDate(1000);
-    return bookmark;
+    return test::BookmarkBuilder(kind).name(name).endpoint(endpoint).createdAt(1000);
 }
 
 ConnectionBookmark demoBookmark(const std::string& name, const std::string& profile)

@@ -19,6 +19,7 @@
 #include "storage/demo_sandbox_client.hpp"
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/local_file_provider.hpp"
+#include "support/bookmark_builder.hpp"
 #include "support/gated_client.hpp"
 #include "support/listing_helpers.hpp"
 #include "support/qt/temporary_settings.hpp"
@@ -52,13 +53,7 @@ inline bool lists(const PaneState& pane, const std::string& name)
 
 inline ConnectionBookmark bookmarkOf(const std::string& name, StorageProtocol kind)
 {
-    ConnectionBookmark bookmark;
-    bookmark.id = Uuid::generate();
-    bookmark.name = name;
-    bookmark.storageProtocol = kind;
-    bookmark.initialPath = "/";
-    bookmark.createdAt = Date::fromTimeIntervalSinceReferenceDate(1000);
-    return bookmark;
+    return BookmarkBuilder(kind).name(name).createdAt(1000);
 }
 
 // The task's value and the description of what it threw ("" when nothing).

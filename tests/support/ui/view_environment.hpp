@@ -3,6 +3,7 @@
 #include <QSettings>
 
 #include "storage/date.hpp"
+#include "support/qt/quiet_launch.hpp"
 #include "support/ui/scripted_file_dialogs.hpp"
 #include "window/desktop_link_opener.hpp"
 #include "window/message_box_alert_presenter.hpp"
@@ -12,14 +13,6 @@
 #include "workspace/update_checker.hpp"
 
 namespace quillmark::test {
-
-// Settings under which a launch sends no usage event and finds the release
-// check done a moment ago.
-inline void quietLaunch(QSettings& settings)
-{
-    settings.setValue(AnonymousTelemetry::telemetryEnabledKey, false);
-    settings.setValue(UpdateChecker::lastUpdateCheckKey, Date::now().timeIntervalSince1970());
-}
 
 // What a view built alone over a workspace reads besides it: quiet usage
 // events and release check, and file panels the test answers.

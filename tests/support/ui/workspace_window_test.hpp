@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QTest>
 
+#include "support/qt/quiet_launch.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/ui/scripted_file_dialogs.hpp"
 #include "support/untouchable_keychain.hpp"
@@ -23,12 +24,7 @@ namespace quillmark::test {
 // has just run, so starting the window sends nothing anywhere.
 class WorkspaceWindowTest : public ::testing::Test {
 protected:
-    WorkspaceWindowTest()
-    {
-        defaults.settings().setValue(AnonymousTelemetry::telemetryEnabledKey, false);
-        defaults.settings().setValue(UpdateChecker::lastUpdateCheckKey,
-                                     static_cast<double>(QDateTime::currentSecsSinceEpoch()));
-    }
+    WorkspaceWindowTest() { quietLaunch(defaults.settings()); }
 
     // Builds the application; keychain and client factory as the test needs.
     QuillmarkApp& start(AppState::ClientFactory clientFactory = {})
