@@ -18,9 +18,9 @@
 #include "storage/error_description.hpp"
 #include "storage/unicode_text.hpp"
 #include "storage/uuid.hpp"
-#include "window/symbol_icons.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/symbol_icons.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_text.hpp"
 #include "workspace/app_state.hpp"
 
 namespace quillmark {

@@ -1,5 +1,5 @@
 #include "sheets/folder_sync_sheet.hpp"
-#include "window/ui_fonts.hpp"
+#include "widgets/ui_fonts.hpp"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -12,18 +12,18 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "sheets/elided_label.hpp"
-#include "sheets/prominent_button.hpp"
-#include "sheets/rounded_panel.hpp"
-#include "sheets/sheet_style.hpp"
+#include "widgets/elided_label.hpp"
+#include "widgets/prominent_button.hpp"
+#include "widgets/rounded_panel.hpp"
+#include "widgets/sheet_style.hpp"
 #include "sheets/stat_pill.hpp"
 #include "sheets/sync_plan_model.hpp"
 #include "storage/byte_count_formatter.hpp"
 #include "storage/error_description.hpp"
 #include "storage/operation_cancelled.hpp"
-#include "window/symbol_icons.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/symbol_icons.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_text.hpp"
 #include "workspace/app_state.hpp"
 
 namespace quillmark {

@@ -7,7 +7,7 @@
 
 #include <QCoroTask>
 
-#include "window/workspace_environment.hpp"
+#include "widgets/workspace_environment.hpp"
 #include "workspace/folder_sync_engine.hpp"
 #include "workspace/pane_side.hpp"
 

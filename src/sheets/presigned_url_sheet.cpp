@@ -1,5 +1,5 @@
 #include "sheets/presigned_url_sheet.hpp"
-#include "window/ui_fonts.hpp"
+#include "widgets/ui_fonts.hpp"
 
 #include <QAbstractTextDocumentLayout>
 #include <QButtonGroup>
@@ -16,14 +16,14 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-#include "sheets/elided_label.hpp"
-#include "sheets/prominent_button.hpp"
-#include "sheets/sheet_style.hpp"
+#include "widgets/elided_label.hpp"
+#include "widgets/prominent_button.hpp"
+#include "widgets/sheet_style.hpp"
 #include "storage/error_description.hpp"
 #include "storage/operation_cancelled.hpp"
-#include "window/symbol_icons.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/symbol_icons.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_text.hpp"
 #include "workspace/app_state.hpp"
 
 namespace quillmark {

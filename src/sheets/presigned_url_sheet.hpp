@@ -9,7 +9,7 @@
 #include <QCoroTask>
 
 #include "storage/storage_item.hpp"
-#include "window/workspace_environment.hpp"
+#include "widgets/workspace_environment.hpp"
 #include "workspace/pane_side.hpp"
 
 class QButtonGroup;

@@ -6,12 +6,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "sheets/prominent_button.hpp"
-#include "window/ui_fonts.hpp"
-#include "sheets/symbol_label.hpp"
-#include "sheets/tinted_label.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/prominent_button.hpp"
+#include "widgets/ui_fonts.hpp"
+#include "widgets/symbol_label.hpp"
+#include "widgets/tinted_label.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_text.hpp"
 
 namespace quillmark {
 

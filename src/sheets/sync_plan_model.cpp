@@ -1,11 +1,11 @@
 #include "sheets/sync_plan_model.hpp"
-#include "window/ui_fonts.hpp"
+#include "widgets/ui_fonts.hpp"
 
 #include <QFont>
 
-#include "sheets/sheet_style.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/sheet_style.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_text.hpp"
 
 namespace quillmark {
 

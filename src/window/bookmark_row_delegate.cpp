@@ -3,9 +3,9 @@
 #include <QPainter>
 
 #include "window/bookmark_list_model.hpp"
-#include "window/focus_ring.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_fonts.hpp"
+#include "widgets/focus_ring.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
 
 namespace quillmark {
 

@@ -11,10 +11,10 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
-#include "window/focusable_tool_button.hpp"
-#include "window/symbol_icons.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/focusable_tool_button.hpp"
+#include "widgets/symbol_icons.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_text.hpp"
 #include "workspace/pane_state.hpp"
 
 namespace quillmark {

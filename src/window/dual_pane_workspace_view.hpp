@@ -11,7 +11,7 @@
 
 #include "storage/connection_bookmark.hpp"
 #include "window/presign_request.hpp"
-#include "window/workspace_environment.hpp"
+#include "widgets/workspace_environment.hpp"
 
 class QAction;
 class QSplitter;

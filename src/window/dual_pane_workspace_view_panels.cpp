@@ -8,7 +8,7 @@
 #include <QDir>
 
 #include "storage/error_description.hpp"
-#include "window/file_dialogs.hpp"
+#include "widgets/file_dialogs.hpp"
 #include "workspace/app_state.hpp"
 
 namespace quillmark {

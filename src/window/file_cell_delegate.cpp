@@ -4,8 +4,8 @@
 #include <QPainter>
 
 #include "window/file_table_model.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_text.hpp"
 
 namespace quillmark {
 

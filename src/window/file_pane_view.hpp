@@ -10,7 +10,7 @@
 #include "storage/storage_item.hpp"
 #include "storage/uuid.hpp"
 #include "window/row_actions_delegate.hpp"
-#include "window/workspace_environment.hpp"
+#include "widgets/workspace_environment.hpp"
 #include "workspace/pane_side.hpp"
 
 class QLabel;

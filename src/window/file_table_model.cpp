@@ -1,6 +1,6 @@
 #include "window/file_table_model.hpp"
 
-#include "window/ui_text.hpp"
+#include "widgets/ui_text.hpp"
 #include "workspace/pane_state.hpp"
 
 namespace quillmark {

@@ -8,8 +8,8 @@
 #include <QToolTip>
 
 #include "window/file_table_model.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_text.hpp"
 
 namespace quillmark {
 

@@ -6,7 +6,7 @@
 #include <QStyledItemDelegate>
 
 #include "storage/storage_item.hpp"
-#include "window/tinted_symbol_cache.hpp"
+#include "widgets/tinted_symbol_cache.hpp"
 #include "workspace/pane_side.hpp"
 
 namespace quillmark {

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "workspace/pane_side.hpp"
-#include "window/workspace_environment.hpp"
+#include "widgets/workspace_environment.hpp"
 
 class QAbstractButton;
 class QButtonGroup;

@@ -8,11 +8,11 @@
 #include <QPainter>
 #include <QToolTip>
 
-#include "window/focus_ring.hpp"
+#include "widgets/focus_ring.hpp"
 #include "window/transfer_list_model.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_fonts.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
+#include "widgets/ui_text.hpp"
 
 namespace quillmark {
 

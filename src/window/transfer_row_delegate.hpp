@@ -3,7 +3,7 @@
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
-#include "window/tinted_symbol_cache.hpp"
+#include "widgets/tinted_symbol_cache.hpp"
 
 namespace quillmark {
 

@@ -1,4 +1,4 @@
-#include "sheets/row_button_delegate.hpp"
+#include "widgets/row_button_delegate.hpp"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -9,7 +9,7 @@
 #include <QStyleOptionButton>
 #include <QToolTip>
 
-#include "window/focus_ring.hpp"
+#include "widgets/focus_ring.hpp"
 
 namespace quillmark {
 

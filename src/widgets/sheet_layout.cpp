@@ -1,4 +1,4 @@
-#include "sheets/sheet_layout.hpp"
+#include "widgets/sheet_layout.hpp"
 
 #include <QDialog>
 #include <QPushButton>

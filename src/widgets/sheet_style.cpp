@@ -1,4 +1,4 @@
-#include "sheets/sheet_style.hpp"
+#include "widgets/sheet_style.hpp"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,9 +1,9 @@
-#include "window/tinted_symbol_cache.hpp"
+#include "widgets/tinted_symbol_cache.hpp"
 
 #include <QColor>
 #include <QIcon>
 
-#include "window/symbol_icons.hpp"
+#include "widgets/symbol_icons.hpp"
 
 namespace quillmark {
 

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QPalette>
 
-#include "window/surface.hpp"
+#include "widgets/surface.hpp"
 
 namespace quillmark {
 

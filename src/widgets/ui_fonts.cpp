@@ -1,4 +1,4 @@
-#include "window/ui_fonts.hpp"
+#include "widgets/ui_fonts.hpp"
 
 #include <algorithm>
 

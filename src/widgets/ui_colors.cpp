@@ -1,4 +1,4 @@
-#include "window/ui_colors.hpp"
+#include "widgets/ui_colors.hpp"
 
 #include <cmath>
 
