@@ -102,10 +102,8 @@ std::optional<std::filesystem::path> uploadableFile(const QUrl& url)
 
 } // namespace
 
-FilePaneView::FilePaneView(const WorkspaceEnvironment& environment, PaneSide side,
-                           std::function<void(const StorageItem&)> onPresign, QWidget* parent)
-    : QWidget(parent), m_environment(environment), m_appState(environment.appState), m_side(side),
-      m_onPresign(std::move(onPresign))
+FilePaneView::FilePaneView(const WorkspaceEnvironment& environment, PaneSide side, QWidget* parent)
+    : QWidget(parent), m_environment(environment), m_appState(environment.appState), m_side(side)
 {
     setObjectName(side == PaneSide::left ? QStringLiteral("leftPane") : QStringLiteral("rightPane"));
     setAutoFillBackground(true);
@@ -401,9 +399,7 @@ void FilePaneView::runRowAction(RowActionsDelegate::Action action, const Storage
         m_appState.transferItem(item, m_side, opposite(m_side));
         break;
     case RowActionsDelegate::Action::presign:
-        if (m_onPresign) {
-            m_onPresign(item);
-        }
+        emit presignRequested(item);
         break;
     case RowActionsDelegate::Action::download:
         downloadToMacPanel(item);

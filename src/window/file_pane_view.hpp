@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include <QWidget>
@@ -46,8 +45,7 @@ public:
         empty,
     };
 
-    FilePaneView(const WorkspaceEnvironment& environment, PaneSide side,
-                 std::function<void(const StorageItem&)> onPresign, QWidget* parent = nullptr);
+    FilePaneView(const WorkspaceEnvironment& environment, PaneSide side, QWidget* parent = nullptr);
 
     PaneSide side() const { return m_side; }
     ListState listState() const;
@@ -76,6 +74,10 @@ public:
     QPushButton* retryButton() const { return m_retryButton; }
     NewFolderDialog* newFolderDialog() const { return m_newFolderDialog; }
 
+signals:
+    // The presign row button: the window presents the link sheet for it.
+    void presignRequested(const StorageItem& item);
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -101,7 +103,6 @@ private:
     const WorkspaceEnvironment m_environment;
     AppState& m_appState;
     const PaneSide m_side;
-    std::function<void(const StorageItem&)> m_onPresign;
     bool m_isDropTargeted = false;
     // The last load that ended failed: a reload shows the loading state.
     bool m_lastLoadFailed = false;

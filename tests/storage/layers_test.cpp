@@ -38,5 +38,17 @@ TEST(Layers, NoIncludePointsUp)
     EXPECT_EQ(upwardIncludes("sheets", {"\"window/"}), std::vector<std::string>{});
 }
 
+// A child view asks the main window for things by signal; only the window's
+// own files and the composition root that makes it know it.
+TEST(Layers, NoChildViewIncludesTheMainWindow)
+{
+    auto found = upwardIncludes("window", {"\"window/dual_pane_workspace_view.hpp\""});
+    std::erase_if(found, [](const std::string& include) {
+        return include.starts_with("dual_pane_workspace_view") || include.starts_with("quillmark_app.cpp:") ||
+               include.starts_with("main.cpp:");
+    });
+    EXPECT_EQ(found, std::vector<std::string>{});
+}
+
 } // namespace
 } // namespace quillmark

@@ -70,8 +70,9 @@ protected:
         settings.setValue(UpdateChecker::lastUpdateCheckKey, Date::now().timeIntervalSince1970());
         app = std::make_unique<QuillmarkApp>(settings, keys != nullptr ? *keys : keychain, &dialogs);
         for (const auto side : {PaneSide::left, PaneSide::right}) {
-            auto view = std::make_unique<FilePaneView>(app->environment(), side,
-                                                       [this](const StorageItem& item) { presigned.push_back(item); });
+            auto view = std::make_unique<FilePaneView>(app->environment(), side);
+            QObject::connect(view.get(), &FilePaneView::presignRequested,
+                             [this](const StorageItem& item) { presigned.push_back(item); });
             view->resize(560, 420);
             view->show();
             views.push_back(std::move(view));
