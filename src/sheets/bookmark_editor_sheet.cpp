@@ -22,6 +22,7 @@
 #include "widgets/ui_colors.hpp"
 #include "widgets/ui_text.hpp"
 #include "workspace/app_state.hpp"
+#include "workspace/utf8_qstring.hpp"
 
 namespace quillmark {
 
@@ -40,11 +41,6 @@ constexpr std::int64_t defaultPort = 443;
 bool usesCredentials(StorageProtocol kind)
 {
     return kind != StorageProtocol::local && kind != StorageProtocol::demoSandbox;
-}
-
-QString fromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string textOf(const QLineEdit* field)
@@ -146,7 +142,7 @@ void BookmarkEditorSheet::buildLayout()
     m_protocolPicker = new QComboBox(group);
     m_protocolPicker->setObjectName(QStringLiteral("protocolPicker"));
     for (const auto kind : StorageProtocol::allCases()) {
-        m_protocolPicker->addItem(fromUtf8(kind.rawValue()));
+        m_protocolPicker->addItem(qString(kind.rawValue()));
     }
     m_form->addRow(makeRowLabel(uiText("Protocol"), group), m_protocolPicker);
 
@@ -228,13 +224,13 @@ void BookmarkEditorSheet::loadExistingBookmark()
     const auto& bookmark = *m_existingBookmark;
     m_storageProtocol = bookmark.storageProtocol;
     m_protocolPicker->setCurrentIndex(static_cast<int>(bookmark.storageProtocol.kind()));
-    m_nameField->setText(fromUtf8(bookmark.name));
-    m_endpointField->setText(fromUtf8(bookmark.endpoint));
-    m_regionField->setText(fromUtf8(bookmark.region));
-    m_bucketField->setText(fromUtf8(bookmark.bucket));
-    m_accessKeyField->setText(fromUtf8(bookmark.accessKeyOrUsername));
+    m_nameField->setText(qString(bookmark.name));
+    m_endpointField->setText(qString(bookmark.endpoint));
+    m_regionField->setText(qString(bookmark.region));
+    m_bucketField->setText(qString(bookmark.bucket));
+    m_accessKeyField->setText(qString(bookmark.accessKeyOrUsername));
     setPort(bookmark.port);
-    m_initialPathField->setText(fromUtf8(bookmark.initialPath));
+    m_initialPathField->setText(qString(bookmark.initialPath));
     m_pathStyleToggle->setChecked(bookmark.usePathStyle);
 }
 
@@ -261,8 +257,8 @@ void BookmarkEditorSheet::applyKindChangeRule(StorageProtocol left, StorageProto
     // the arrow keys pass through every kind between two, and each puts its own.
     const auto region = m_regionField->text();
     if (region.isEmpty() || region == QLatin1String("auto") || region == QLatin1String("us-east-1") ||
-        region == fromUtf8(left.defaultRegion())) {
-        m_regionField->setText(fromUtf8(kind.defaultRegion()));
+        region == qString(left.defaultRegion())) {
+        m_regionField->setText(qString(kind.defaultRegion()));
     }
     setPort(kind == StorageProtocol::sftp ? sftpPort : defaultPort);
 }

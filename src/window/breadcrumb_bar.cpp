@@ -16,15 +16,11 @@
 #include "widgets/ui_colors.hpp"
 #include "widgets/ui_text.hpp"
 #include "workspace/pane_state.hpp"
+#include "workspace/utf8_qstring.hpp"
 
 namespace quillmark {
 
 namespace {
-
-QString qString(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QFont crumbFont(const QFont& base)
 {

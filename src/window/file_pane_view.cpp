@@ -31,6 +31,7 @@
 #include "widgets/ui_text.hpp"
 #include "workspace/app_state.hpp"
 #include "workspace/pane_state.hpp"
+#include "workspace/utf8_qstring.hpp"
 
 namespace quillmark {
 
@@ -38,11 +39,6 @@ namespace {
 
 constexpr int pickerMaximumWidth = 260;
 constexpr int stateSymbolSize = 32;
-
-QString qString(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QWidget* divider(QWidget* parent)
 {

@@ -5,15 +5,11 @@
 #include <string_view>
 
 #include "workspace/natural_name_collator.hpp"
+#include "workspace/utf8_qstring.hpp"
 
 namespace quillmark {
 
 namespace {
-
-QString qString(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::uint32_t idHash(const std::string& id)
 {
