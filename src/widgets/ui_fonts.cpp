@@ -71,4 +71,10 @@ QFont UiFonts::weighted(QFont font, QFont::Weight weight)
     return font;
 }
 
+QFont UiFonts::smaller(QFont font)
+{
+    font.setPointSizeF(std::max(6.0, font.pointSizeF() - 1.5));
+    return font;
+}
+
 } // namespace quillmark

@@ -20,6 +20,8 @@ public:
     static QFont smallestCaption(QFont::Weight weight = QFont::Normal);
 
     static QFont weighted(QFont font, QFont::Weight weight);
+    // A step below the font given, for secondary lines beside it.
+    static QFont smaller(QFont font);
 };
 
 } // namespace quillmark

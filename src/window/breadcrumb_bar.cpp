@@ -14,6 +14,7 @@
 #include "widgets/focusable_tool_button.hpp"
 #include "widgets/symbol_icons.hpp"
 #include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
 #include "widgets/ui_text.hpp"
 #include "workspace/pane_state.hpp"
 #include "workspace/utf8_qstring.hpp"
@@ -25,7 +26,7 @@ namespace {
 QFont crumbFont(const QFont& base)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(std::max(6.0, base.pointSizeF() - 1.5));
+    font.setPointSizeF(UiFonts::smaller(base).pointSizeF());
     return font;
 }
 

@@ -28,6 +28,7 @@
 #include "window/new_folder_dialog.hpp"
 #include "widgets/symbol_icons.hpp"
 #include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
 #include "widgets/ui_text.hpp"
 #include "workspace/app_state.hpp"
 #include "workspace/pane_state.hpp"
@@ -353,9 +354,7 @@ void FilePaneView::tintSymbols()
     for (auto* label : {m_loadingLabel, m_errorLabel, m_emptyLabel}) {
         setTextColor(label, UiColors::secondaryText(content));
     }
-    QFont small = font();
-    small.setPointSizeF(std::max(6.0, small.pointSizeF() - 1.5));
-    m_loadingLabel->setFont(small);
+    m_loadingLabel->setFont(UiFonts::smaller(font()));
 }
 
 void FilePaneView::changeEvent(QEvent* event)
