@@ -354,6 +354,22 @@ TEST_F(FilePaneViewTest, RowButtonsDependOnTheRowTheKindAndTheSide)
     EXPECT_EQ(RowActionsDelegate::symbolOf(Action::transfer, PaneSide::left), "arrow.right.circle");
     EXPECT_EQ(RowActionsDelegate::symbolOf(Action::transfer, PaneSide::right), "arrow.left.circle");
 
+    // A button acts on a press and a release both on it, as a real button does.
+    const auto demoRow = rowOf(PaneSide::right, "index.html");
+    const auto button = [&](std::size_t position) {
+        return table(PaneSide::right).actionButtonRect(demoRow, position).center();
+    };
+    const std::pair<QPoint, QPoint> pressAndRelease[] = {
+        {cellCentre(PaneSide::right, demoRow, FileTableModel::nameColumn), button(1)},
+        {button(1), button(0)},
+    };
+    for (const auto& [press, release] : pressAndRelease) {
+        QTest::mousePress(table(PaneSide::right).viewport(), Qt::LeftButton, {}, press);
+        QTest::mouseRelease(table(PaneSide::right).viewport(), Qt::LeftButton, {}, release);
+    }
+    EXPECT_TRUE(presigned.empty());
+    EXPECT_TRUE(state().transfers().empty());
+
     // Presign hands the file to the window; transfer copies it to the other pane.
     clickAction(PaneSide::right, "index.html", 1);
     ASSERT_EQ(presigned.size(), 1u);
