@@ -18,6 +18,7 @@
 #include "storage/error_description.hpp"
 #include "storage/unicode_text.hpp"
 #include "storage/uuid.hpp"
+#include "widgets/plain_button.hpp"
 #include "widgets/symbol_icons.hpp"
 #include "widgets/ui_colors.hpp"
 #include "widgets/ui_text.hpp"
@@ -81,14 +82,6 @@ QLabel* makeRowLabel(const QString& text, QWidget* parent)
     label->setWordWrap(true);
     label->setFixedWidth(labelWidth);
     return label;
-}
-
-QPushButton* makeButton(const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    // Return belongs to the one default button, never to the focused one.
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
@@ -196,10 +189,10 @@ void BookmarkEditorSheet::buildLayout()
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    m_cancelButton = makeButton(uiText("Cancel"), this);
+    m_cancelButton = plainButton(uiText("Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     buttons->addWidget(m_cancelButton);
-    m_saveButton = makeButton(uiText("Save Bookmark"), this);
+    m_saveButton = plainButton(uiText("Save Bookmark"), this);
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     m_saveButton->setDefault(true);
     buttons->addWidget(m_saveButton);

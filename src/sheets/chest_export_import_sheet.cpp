@@ -14,6 +14,7 @@
 #include "sheets/batch_preset_list_model.hpp"
 #include "sheets/batch_preset_row_delegate.hpp"
 #include "sheets/fitted_list_view.hpp"
+#include "widgets/plain_button.hpp"
 #include "widgets/prominent_button.hpp"
 #include "widgets/ui_fonts.hpp"
 #include "widgets/sheet_layout.hpp"
@@ -75,7 +76,7 @@ ChestExportImportSheet::ChestExportImportSheet(const WorkspaceEnvironment& envir
 
     auto* bottom = new QHBoxLayout();
     bottom->addStretch(1);
-    m_doneButton = SheetLayout::plainButton(uiText("Done"), content);
+    m_doneButton = plainButton(uiText("Done"), content);
     // Escape rejects the dialog too: both close the sheet.
     connect(m_doneButton, &QPushButton::clicked, this, &QDialog::reject);
     bottom->addWidget(m_doneButton);
@@ -111,7 +112,7 @@ QWidget* ChestExportImportSheet::buildArchiveGroup()
     auto* buttons = new QHBoxLayout();
     m_exportButton = new ProminentButton(uiText("chest.export"), group);
     m_exportButton->setToolTip(uiText("Export all bookmarks and Keychain secrets to an encrypted .quillmark file"));
-    m_importButton = SheetLayout::plainButton(uiText("chest.import"), group);
+    m_importButton = plainButton(uiText("chest.import"), group);
     m_importButton->setToolTip(uiText("Decrypt and import bookmarks from an encrypted .quillmark archive"));
     connect(m_exportButton, &QPushButton::clicked, this, [this] { exportChest(); });
     connect(m_importButton, &QPushButton::clicked, this, [this] { importChest(); });

@@ -1,4 +1,5 @@
 #include "sheets/folder_sync_sheet.hpp"
+#include "widgets/plain_button.hpp"
 #include "widgets/ui_fonts.hpp"
 
 #include <QCheckBox>
@@ -40,13 +41,6 @@ QLabel* captionLabel(const char* text, QWidget* parent)
     auto* label = new QLabel(uiText(text), parent);
     label->setFont(UiFonts::caption());
     return label;
-}
-
-QPushButton* plainButton(const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "sheets/fitted_list_view.hpp"
 #include "sheets/maker_tools.hpp"
+#include "widgets/plain_button.hpp"
 #include "widgets/ui_fonts.hpp"
 #include "widgets/sheet_layout.hpp"
 #include "widgets/tinted_label.hpp"
@@ -46,7 +47,7 @@ MoreToolsView::MoreToolsView(const WorkspaceEnvironment& environment, QWidget* p
     titles->addWidget(title);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
-    m_doneButton = SheetLayout::plainButton(uiText("Done"), content);
+    m_doneButton = plainButton(uiText("Done"), content);
     // Escape rejects the dialog too: both close the sheet.
     connect(m_doneButton, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(m_doneButton, 0, Qt::AlignTop);

@@ -1,4 +1,5 @@
 #include "sheets/presigned_url_sheet.hpp"
+#include "widgets/plain_button.hpp"
 #include "widgets/ui_fonts.hpp"
 
 #include <QAbstractTextDocumentLayout>
@@ -162,8 +163,7 @@ QWidget* PresignedURLSheet::buildBottomRow()
     row->addWidget(m_copiedNotice);
     row->addStretch();
 
-    m_closeButton = new QPushButton(uiText("Close"), bottom);
-    m_closeButton->setAutoDefault(false);
+    m_closeButton = plainButton(uiText("Close"), bottom);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     m_copyButton = new ProminentButton(uiText("presign.copy"), bottom);
     m_copyButton->setToolTip(uiText("Copy the AWS SigV4 presigned URL to the clipboard"));

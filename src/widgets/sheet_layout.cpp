@@ -1,7 +1,6 @@
 #include "widgets/sheet_layout.hpp"
 
 #include <QDialog>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quillmark {
@@ -20,14 +19,6 @@ QVBoxLayout* SheetLayout::fixedWidthColumn(QDialog& sheet, int width, int paddin
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
     return column;
-}
-
-QPushButton* SheetLayout::plainButton(const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
 }
 
 } // namespace quillmark

@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "widgets/plain_button.hpp"
 #include "window/breadcrumb_bar.hpp"
 #include "window/busy_indicator.hpp"
 #include "window/connection_picker.hpp"
@@ -235,8 +236,7 @@ QWidget* FilePaneView::buildContent()
     m_errorLabel->setContentsMargins(24, 0, 24, 0);
     m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     content->addWidget(m_errorLabel);
-    m_retryButton = new QPushButton(uiText("Retry"), failed);
-    m_retryButton->setAutoDefault(false);
+    m_retryButton = plainButton(uiText("Retry"), failed);
     connect(m_retryButton, &QPushButton::clicked, this, [this] { m_appState.refreshPane(m_side); });
     content->addWidget(m_retryButton, 0, Qt::AlignHCenter);
     m_states->addWidget(failed);
