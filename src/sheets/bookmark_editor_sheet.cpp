@@ -373,20 +373,16 @@ void BookmarkEditorSheet::applyPalette()
 {
     const auto base = palette();
 
-    auto notePalette = m_keychainNote->palette();
-    notePalette.setColor(QPalette::WindowText,
-                         UiColors::secondaryText(Surface::of(base, m_keychainNote->backgroundRole())));
-    m_keychainNote->setPalette(notePalette);
+    UiColors::setTextColor(m_keychainNote,
+                           UiColors::secondaryText(Surface::of(base, m_keychainNote->backgroundRole())));
 
     const auto lock =
         UiColors::readable(UiColors::green(), Surface::of(base, m_lockIcon->backgroundRole()), UiColors::Ink::symbol);
     m_lockIcon->setPixmap(SymbolIcons::tinted("lock.fill", lock, noteIconSize).pixmap(noteIconSize));
 
-    auto errorPalette = m_errorLine->palette();
-    errorPalette.setColor(
-        QPalette::WindowText,
+    UiColors::setTextColor(
+        m_errorLine,
         UiColors::readable(UiColors::red(), Surface::of(base, m_errorLine->backgroundRole()), UiColors::Ink::text));
-    m_errorLine->setPalette(errorPalette);
 
     // The prominent look: filled with the accent while enabled; a disabled
     // button keeps the palette's own disabled colours.

@@ -1,5 +1,6 @@
 #include "sheets/folder_sync_sheet.hpp"
 #include "widgets/plain_button.hpp"
+#include "widgets/sheet_layout.hpp"
 #include "widgets/ui_fonts.hpp"
 
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include "widgets/elided_label.hpp"
 #include "widgets/prominent_button.hpp"
 #include "widgets/rounded_panel.hpp"
-#include "widgets/sheet_style.hpp"
 #include "sheets/stat_pill.hpp"
 #include "sheets/sync_plan_model.hpp"
 #include "storage/byte_count_formatter.hpp"
@@ -66,7 +66,7 @@ FolderSyncSheet::~FolderSyncSheet() = default;
 
 void FolderSyncSheet::buildLayout()
 {
-    auto* column = SheetStyle::sheetColumn(this, sheetWidth);
+    auto* column = SheetLayout::column(*this, sheetWidth, 20, 14);
 
     auto* header = new QHBoxLayout();
     header->setSpacing(8);
@@ -125,7 +125,7 @@ QWidget* FolderSyncSheet::buildRouteBox()
         stack->setSpacing(2);
         caption = captionLabel(captionText, box);
         route = new ElidedLabel(Qt::ElideMiddle, box);
-        route->setFont(SheetStyle::monospaced(UiFonts::callout()));
+        route->setFont(UiFonts::monospaced(UiFonts::callout()));
         stack->addWidget(caption);
         stack->addWidget(route);
         return stack;
@@ -378,12 +378,12 @@ void FolderSyncSheet::updateColors()
                             arrowIconSize)
             .pixmap(arrowIconSize, arrowIconSize));
     for (auto* label : {m_sourceCaption, m_targetCaption, m_transferTotal, m_progressLabel}) {
-        SheetStyle::setTextColor(label, UiColors::secondaryText(Surface::of(colors, label->backgroundRole())));
+        UiColors::setTextColor(label, UiColors::secondaryText(Surface::of(colors, label->backgroundRole())));
     }
-    SheetStyle::setTextColor(m_statusLine,
-                             UiColors::readable(UiColors::green(), Surface::of(colors, m_statusLine->backgroundRole()),
-                                                UiColors::Ink::text));
-    SheetStyle::setTextColor(
+    UiColors::setTextColor(m_statusLine,
+                           UiColors::readable(UiColors::green(), Surface::of(colors, m_statusLine->backgroundRole()),
+                                              UiColors::Ink::text));
+    UiColors::setTextColor(
         m_errorLine,
         UiColors::readable(UiColors::red(), Surface::of(colors, m_errorLine->backgroundRole()), UiColors::Ink::text));
     m_identicalPill->setColor(UiColors::secondaryText(Surface::of(colors, m_identicalPill->backgroundRole())));

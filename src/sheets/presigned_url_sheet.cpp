@@ -1,5 +1,6 @@
 #include "sheets/presigned_url_sheet.hpp"
 #include "widgets/plain_button.hpp"
+#include "widgets/sheet_layout.hpp"
 #include "widgets/ui_fonts.hpp"
 
 #include <QAbstractTextDocumentLayout>
@@ -19,7 +20,6 @@
 
 #include "widgets/elided_label.hpp"
 #include "widgets/prominent_button.hpp"
-#include "widgets/sheet_style.hpp"
 #include "storage/error_description.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "widgets/symbol_icons.hpp"
@@ -51,7 +51,7 @@ PresignedURLSheet::~PresignedURLSheet() = default;
 
 void PresignedURLSheet::buildLayout()
 {
-    auto* column = SheetStyle::sheetColumn(this, sheetWidth);
+    auto* column = SheetLayout::column(*this, sheetWidth, 20, 14);
 
     auto* header = new QHBoxLayout();
     header->setSpacing(10);
@@ -61,7 +61,7 @@ void PresignedURLSheet::buildLayout()
     auto* title = new QLabel(uiText("presign.title"), this);
     title->setFont(UiFonts::title2(QFont::DemiBold));
     m_pathLabel = new ElidedLabel(Qt::ElideMiddle, this);
-    m_pathLabel->setFont(SheetStyle::monospaced(UiFonts::caption()));
+    m_pathLabel->setFont(UiFonts::monospaced(UiFonts::caption()));
     m_pathLabel->setFullText(QString::fromStdString(m_item.path()));
     lines->addWidget(title);
     lines->addWidget(m_pathLabel);
@@ -112,7 +112,7 @@ QWidget* PresignedURLSheet::buildResultArea()
     m_linkText = new QPlainTextEdit(m_linkBox);
     m_linkText->setReadOnly(true);
     m_linkText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_linkText->setFont(SheetStyle::monospaced(UiFonts::caption()));
+    m_linkText->setFont(UiFonts::monospaced(UiFonts::caption()));
     // A link has no spaces: it wraps at any character, across the box's width.
     m_linkText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_linkText->setWordWrapMode(QTextOption::WrapAnywhere);
@@ -300,11 +300,11 @@ void PresignedURLSheet::updateColors()
             UiColors::readable(UiColors::green(), Surface::of(colors, m_copiedIcon->backgroundRole()), symbol),
             noticeIconSize)
             .pixmap(noticeIconSize));
-    SheetStyle::setTextColor(m_pathLabel, UiColors::secondaryText(Surface::of(colors, m_pathLabel->backgroundRole())));
-    SheetStyle::setTextColor(
+    UiColors::setTextColor(m_pathLabel, UiColors::secondaryText(Surface::of(colors, m_pathLabel->backgroundRole())));
+    UiColors::setTextColor(
         m_copiedLabel,
         UiColors::readable(UiColors::green(), Surface::of(colors, m_copiedLabel->backgroundRole()), text));
-    SheetStyle::setTextColor(
+    UiColors::setTextColor(
         m_errorLine, UiColors::readable(UiColors::red(), Surface::of(colors, m_errorLine->backgroundRole()), text));
     updateSegments();
 }

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "widgets/sheet_style.hpp"
 #include "widgets/ui_colors.hpp"
 
 namespace quillmark {

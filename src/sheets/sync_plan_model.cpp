@@ -3,7 +3,6 @@
 
 #include <QFont>
 
-#include "widgets/sheet_style.hpp"
 #include "widgets/ui_colors.hpp"
 #include "widgets/ui_text.hpp"
 
@@ -84,7 +83,7 @@ QVariant SyncPlanModel::data(const QModelIndex& index, int role) const
         if (column == actionColumn) {
             font.setWeight(QFont::DemiBold);
         } else if (column == relativePathColumn) {
-            font = SheetStyle::monospaced(font);
+            font = UiFonts::monospaced(font);
         }
         return font;
     }

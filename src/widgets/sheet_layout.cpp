@@ -21,4 +21,13 @@ QVBoxLayout* SheetLayout::fixedWidthColumn(QDialog& sheet, int width, int paddin
     return column;
 }
 
+QVBoxLayout* SheetLayout::column(QDialog& sheet, int width, int padding, int spacing)
+{
+    sheet.setFixedWidth(width);
+    auto* column = new QVBoxLayout(&sheet);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(spacing);
+    return column;
+}
+
 } // namespace quillmark

@@ -14,6 +14,9 @@ public:
     // A column of rows, `spacing` apart, inside `padding` on every side, in a
     // sheet exactly `width` wide whose height follows what the rows show.
     static QVBoxLayout* fixedWidthColumn(QDialog& sheet, int width, int padding, int spacing);
+    // The same column laid straight on a sheet of that width, whose height
+    // is the sheet's own.
+    static QVBoxLayout* column(QDialog& sheet, int width, int padding, int spacing);
 };
 
 } // namespace quillmark

@@ -5,6 +5,8 @@
 
 #include "widgets/surface.hpp"
 
+class QWidget;
+
 namespace quillmark {
 
 // The colours the views name. Accent and the secondary texts follow the
@@ -48,6 +50,10 @@ public:
     static double contrastRatio(const QColor& first, const QColor& second);
     // A see-through colour laid over an opaque one.
     static QColor composited(const QColor& top, const QColor& bottom);
+
+    // Colours a label's text (and a check box's or button's), active or not.
+    // A colour taken from the palette is set again when the palette changes.
+    static void setTextColor(QWidget* widget, const QColor& color);
 };
 
 } // namespace quillmark

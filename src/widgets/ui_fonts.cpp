@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QFontDatabase>
 
 namespace quillmark {
 
@@ -74,6 +75,14 @@ QFont UiFonts::weighted(QFont font, QFont::Weight weight)
 QFont UiFonts::smaller(QFont font)
 {
     font.setPointSizeF(std::max(6.0, font.pointSizeF() - 1.5));
+    return font;
+}
+
+QFont UiFonts::monospaced(const QFont& sized)
+{
+    auto font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(sized.pointSizeF());
+    font.setWeight(sized.weight());
     return font;
 }
 

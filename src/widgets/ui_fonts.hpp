@@ -22,6 +22,8 @@ public:
     static QFont weighted(QFont font, QFont::Weight weight);
     // A step below the font given, for secondary lines beside it.
     static QFont smaller(QFont font);
+    // The system's fixed-width font at the size and weight of the given one.
+    static QFont monospaced(const QFont& sized);
 };
 
 } // namespace quillmark

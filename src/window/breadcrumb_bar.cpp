@@ -1,7 +1,6 @@
 #include "window/breadcrumb_bar.hpp"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,17 +19,6 @@
 #include "workspace/utf8_qstring.hpp"
 
 namespace quillmark {
-
-namespace {
-
-QFont crumbFont(const QFont& base)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(UiFonts::smaller(base).pointSizeF());
-    return font;
-}
-
-} // namespace
 
 BreadcrumbBar::BreadcrumbBar(PaneState& pane, QWidget* parent) : QWidget(parent), m_pane(pane)
 {
@@ -150,7 +138,7 @@ void BreadcrumbBar::styleCrumbs()
                              .arg(tint.blue())
                              .arg(tint.alphaF());
     for (int i = 0; i < m_crumbs.size(); ++i) {
-        m_crumbs[i]->setFont(crumbFont(font()));
+        m_crumbs[i]->setFont(UiFonts::monospaced(UiFonts::smaller(font())));
         m_crumbs[i]->setStyleSheet(i + 1 == m_crumbs.size() ? current : plain);
     }
 }

@@ -75,13 +75,6 @@ QWidget* centredPage(QWidget* parent, QVBoxLayout*& content, int spacing)
     return page;
 }
 
-void setTextColor(QLabel* label, const QColor& color)
-{
-    auto palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 // Only regular files on this computer can be uploaded: a link dragged from a
 // browser or a remote location of the file manager is not a path on disk,
 // and a folder is not a file.
@@ -352,7 +345,7 @@ void FilePaneView::tintSymbols()
     m_emptySymbol->setPixmap(SymbolIcons::tinted("tray", UiColors::tertiaryText(content), stateSymbolSize)
                                  .pixmap(stateSymbolSize, stateSymbolSize));
     for (auto* label : {m_loadingLabel, m_errorLabel, m_emptyLabel}) {
-        setTextColor(label, UiColors::secondaryText(content));
+        UiColors::setTextColor(label, UiColors::secondaryText(content));
     }
     m_loadingLabel->setFont(UiFonts::smaller(font()));
 }

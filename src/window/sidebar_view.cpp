@@ -303,9 +303,7 @@ void SidebarView::updateColors()
     const auto palette = this->palette();
     const auto sidebar = Surface::of(palette, QPalette::Window);
     for (auto* header : m_sectionHeaders) {
-        auto headerPalette = header->palette();
-        headerPalette.setColor(QPalette::WindowText, UiColors::secondaryText(sidebar));
-        header->setPalette(headerPalette);
+        UiColors::setTextColor(header, UiColors::secondaryText(sidebar));
     }
     // The chosen segment in the accent colour, as a segmented control shows it.
     for (auto* segment : m_openIn->buttons()) {
