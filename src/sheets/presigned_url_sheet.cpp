@@ -1,4 +1,5 @@
 #include "sheets/presigned_url_sheet.hpp"
+#include "widgets/apply_segment_colors.hpp"
 #include "widgets/plain_button.hpp"
 #include "widgets/sheet_layout.hpp"
 #include "widgets/ui_fonts.hpp"
@@ -311,16 +312,7 @@ void PresignedURLSheet::updateColors()
 
 void PresignedURLSheet::updateSegments()
 {
-    const auto& colors = palette();
-    for (auto* segment : m_expiryGroup->buttons()) {
-        // Only these roles are set; an unchosen segment follows the sheet again.
-        QPalette look;
-        if (segment->isChecked()) {
-            look.setColor(QPalette::Button, UiColors::accent(colors));
-            look.setColor(QPalette::ButtonText, UiColors::textOnAccent(colors));
-        }
-        segment->setPalette(look);
-    }
+    applySegmentColors(*m_expiryGroup, palette());
 }
 
 } // namespace quillmark

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "widgets/apply_segment_colors.hpp"
 #include "window/bookmark_list_model.hpp"
 #include "window/bookmark_row_delegate.hpp"
 #include "widgets/focus_ring.hpp"
@@ -305,15 +306,7 @@ void SidebarView::updateColors()
     for (auto* header : m_sectionHeaders) {
         UiColors::setTextColor(header, UiColors::secondaryText(sidebar));
     }
-    // The chosen segment in the accent colour, as a segmented control shows it.
-    for (auto* segment : m_openIn->buttons()) {
-        auto segmentPalette = palette;
-        if (segment->isChecked()) {
-            segmentPalette.setColor(QPalette::Button, UiColors::accent(palette));
-            segmentPalette.setColor(QPalette::ButtonText, UiColors::textOnAccent(palette));
-        }
-        segment->setPalette(segmentPalette);
-    }
+    applySegmentColors(*m_openIn, palette);
     for (auto* button : m_quickActions) {
         const auto symbol = button->property("symbol").toString().toStdString();
         button->setIcon(SymbolIcons::tinted(symbol, UiColors::accent(palette, sidebar, UiColors::Ink::symbol),
