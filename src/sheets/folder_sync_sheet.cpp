@@ -1,7 +1,4 @@
 #include "sheets/folder_sync_sheet.hpp"
-#include "widgets/plain_button.hpp"
-#include "widgets/sheet_layout.hpp"
-#include "widgets/ui_fonts.hpp"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -14,16 +11,19 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "widgets/elided_label.hpp"
-#include "widgets/prominent_button.hpp"
-#include "widgets/rounded_panel.hpp"
 #include "sheets/stat_pill.hpp"
 #include "sheets/sync_plan_model.hpp"
 #include "storage/byte_count_formatter.hpp"
 #include "storage/error_description.hpp"
 #include "storage/operation_cancelled.hpp"
+#include "widgets/elided_label.hpp"
+#include "widgets/plain_button.hpp"
+#include "widgets/prominent_button.hpp"
+#include "widgets/rounded_panel.hpp"
+#include "widgets/sheet_layout.hpp"
 #include "widgets/symbol_icons.hpp"
 #include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
 #include "widgets/ui_text.hpp"
 #include "workspace/app_state.hpp"
 
@@ -294,39 +294,26 @@ QCoro::Task<> FolderSyncSheet::execute()
 
 QCoro::Task<> FolderSyncSheet::compare()
 {
-    const auto generation = ++m_comparisonGeneration;
+    const auto generation = m_comparisons.begin();
     const bool mirror = m_mirrorDeleteExtras;
-    ++m_runningComparisons;
     updateView();
 
-    QPointer<FolderSyncSheet> self(this);
-    std::optional<FolderSyncEngine::DiffSummary> result;
-    std::optional<QString> failure;
-    try {
-        result = co_await m_environment.appState.computeSyncDiff(mirror);
-    } catch (const OperationCancelled&) {
-    } catch (const std::exception& error) {
-        failure = QString::fromStdString(errorDescription(error));
-    }
-    if (!self) {
+    auto outcome = co_await m_comparisons.finish(this, generation, m_environment.appState.computeSyncDiff(mirror));
+    if (!outcome || !outcome->isLatest) {
         co_return;
     }
-    --m_runningComparisons;
-    if (generation != m_comparisonGeneration) {
-        co_return;
-    }
-    if (result) {
-        m_summary = std::move(result);
+    if (outcome->value) {
+        m_summary = std::move(outcome->value);
         m_summaryMirrorMode = mirror;
         m_model->setEntries(&m_summary->entries);
-    } else if (failure) {
-        m_errorMessage = std::move(failure);
+    } else if (outcome->failure) {
+        m_errorMessage = std::move(outcome->failure);
     }
 }
 
 bool FolderSyncSheet::canExecute() const
 {
-    return m_summary && !m_isExecuting && m_runningComparisons == 0 && m_summaryMirrorMode == m_mirrorDeleteExtras;
+    return m_summary && !m_isExecuting && !m_comparisons.isRunning() && m_summaryMirrorMode == m_mirrorDeleteExtras;
 }
 
 void FolderSyncSheet::updateRoutes()

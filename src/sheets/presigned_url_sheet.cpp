@@ -1,8 +1,4 @@
 #include "sheets/presigned_url_sheet.hpp"
-#include "widgets/apply_segment_colors.hpp"
-#include "widgets/plain_button.hpp"
-#include "widgets/sheet_layout.hpp"
-#include "widgets/ui_fonts.hpp"
 
 #include <QAbstractTextDocumentLayout>
 #include <QButtonGroup>
@@ -13,18 +9,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include "widgets/apply_segment_colors.hpp"
 #include "widgets/elided_label.hpp"
+#include "widgets/plain_button.hpp"
 #include "widgets/prominent_button.hpp"
-#include "storage/error_description.hpp"
-#include "storage/operation_cancelled.hpp"
+#include "widgets/sheet_layout.hpp"
 #include "widgets/symbol_icons.hpp"
 #include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
 #include "widgets/ui_text.hpp"
 #include "workspace/app_state.hpp"
 
@@ -210,35 +207,25 @@ void PresignedURLSheet::setExpirySeconds(std::int64_t seconds)
 
 QCoro::Task<> PresignedURLSheet::generate()
 {
-    const auto generation = ++m_generation;
-    ++m_runningGenerations;
+    const auto generation = m_generations.begin();
     m_copied = false;
     m_errorMessage.reset();
     updateView();
 
-    QPointer<PresignedURLSheet> self(this);
-    std::optional<QString> link;
-    std::optional<QString> failure;
-    try {
-        // The workspace reads the pane's bookmark now and signs with a client made for this call.
-        auto url = co_await m_environment.appState.generatePresignedURL(m_item, m_side, m_expirySeconds);
-        link = QString::fromStdString(url);
-    } catch (const OperationCancelled&) {
-    } catch (const std::exception& error) {
-        failure = QString::fromStdString(errorDescription(error));
-    }
-    if (!self) {
+    // The workspace reads the pane's bookmark now and signs with a client made for this call.
+    auto outcome = co_await m_generations.finish(
+        this, generation, m_environment.appState.generatePresignedURL(m_item, m_side, m_expirySeconds));
+    if (!outcome) {
         co_return;
     }
-    --m_runningGenerations;
     // A generation for a lifetime no longer chosen is dropped.
-    if (generation == m_generation) {
-        if (link) {
-            m_generatedURL = std::move(link);
-        } else if (failure) {
+    if (outcome->isLatest) {
+        if (outcome->value) {
+            m_generatedURL = qString(*outcome->value);
+        } else if (outcome->failure) {
             // The earlier link was signed for another lifetime: it goes, so the error shows.
             m_generatedURL.reset();
-            m_errorMessage = std::move(failure);
+            m_errorMessage = std::move(outcome->failure);
         }
     }
     updateView();
