@@ -5,8 +5,8 @@
 #include <QPainter>
 
 #include "sheets/batch_preset_list_model.hpp"
-#include "widgets/ui_fonts.hpp"
 #include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
 #include "widgets/ui_text.hpp"
 
 namespace quillmark {

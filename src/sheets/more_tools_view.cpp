@@ -9,12 +9,12 @@
 
 #include "sheets/fitted_list_view.hpp"
 #include "sheets/maker_tools.hpp"
-#include "widgets/plain_button.hpp"
-#include "widgets/ui_fonts.hpp"
-#include "widgets/sheet_layout.hpp"
-#include "widgets/tinted_label.hpp"
 #include "sheets/tool_list_model.hpp"
 #include "sheets/tool_row_delegate.hpp"
+#include "widgets/plain_button.hpp"
+#include "widgets/sheet_layout.hpp"
+#include "widgets/tinted_label.hpp"
+#include "widgets/ui_fonts.hpp"
 #include "widgets/ui_text.hpp"
 #include "workspace/link_opener.hpp"
 

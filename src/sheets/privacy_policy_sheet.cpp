@@ -7,10 +7,10 @@
 #include <QVBoxLayout>
 
 #include "widgets/prominent_button.hpp"
-#include "widgets/ui_fonts.hpp"
 #include "widgets/symbol_label.hpp"
 #include "widgets/tinted_label.hpp"
 #include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
 #include "widgets/ui_text.hpp"
 
 namespace quillmark {

@@ -1,11 +1,11 @@
 #include "sheets/stat_pill.hpp"
-#include "widgets/ui_fonts.hpp"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
 
 namespace quillmark {
 

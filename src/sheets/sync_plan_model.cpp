@@ -1,9 +1,9 @@
 #include "sheets/sync_plan_model.hpp"
-#include "widgets/ui_fonts.hpp"
 
 #include <QFont>
 
 #include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
 #include "widgets/ui_text.hpp"
 
 namespace quillmark {

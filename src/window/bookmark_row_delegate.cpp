@@ -2,10 +2,10 @@
 
 #include <QPainter>
 
-#include "window/bookmark_list_model.hpp"
 #include "widgets/focus_ring.hpp"
 #include "widgets/ui_colors.hpp"
 #include "widgets/ui_fonts.hpp"
+#include "window/bookmark_list_model.hpp"
 
 namespace quillmark {
 

@@ -10,8 +10,8 @@
 #include <QCoroTask>
 
 #include "storage/connection_bookmark.hpp"
-#include "window/presign_request.hpp"
 #include "widgets/workspace_environment.hpp"
+#include "window/presign_request.hpp"
 
 class QAction;
 class QSplitter;

@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QPainter>
 
-#include "window/file_table_model.hpp"
 #include "widgets/ui_colors.hpp"
 #include "widgets/ui_fonts.hpp"
 #include "widgets/ui_text.hpp"
+#include "window/file_table_model.hpp"
 
 namespace quillmark {
 

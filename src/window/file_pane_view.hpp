@@ -8,8 +8,8 @@
 
 #include "storage/storage_item.hpp"
 #include "storage/uuid.hpp"
-#include "window/row_actions_delegate.hpp"
 #include "widgets/workspace_environment.hpp"
+#include "window/row_actions_delegate.hpp"
 #include "workspace/pane_side.hpp"
 
 class QLabel;

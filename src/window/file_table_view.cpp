@@ -9,13 +9,13 @@
 #include <QMenu>
 #include <QPainter>
 
-#include "window/file_cell_delegate.hpp"
-#include "window/file_table_model.hpp"
 #include "widgets/focus_ring.hpp"
 #include "widgets/row_keys.hpp"
 #include "widgets/symbol_icons.hpp"
 #include "widgets/ui_colors.hpp"
 #include "widgets/ui_text.hpp"
+#include "window/file_cell_delegate.hpp"
+#include "window/file_table_model.hpp"
 #include "workspace/pane_state.hpp"
 
 namespace quillmark {

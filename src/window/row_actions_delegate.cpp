@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <QToolTip>
 
-#include "window/file_table_model.hpp"
 #include "widgets/ui_colors.hpp"
 #include "widgets/ui_text.hpp"
+#include "window/file_table_model.hpp"
 
 namespace quillmark {
 

@@ -15,8 +15,6 @@
 #include <QVBoxLayout>
 
 #include "widgets/apply_segment_colors.hpp"
-#include "window/bookmark_list_model.hpp"
-#include "window/bookmark_row_delegate.hpp"
 #include "widgets/focus_ring.hpp"
 #include "widgets/focusable_tool_button.hpp"
 #include "widgets/row_keys.hpp"
@@ -24,6 +22,8 @@
 #include "widgets/ui_colors.hpp"
 #include "widgets/ui_fonts.hpp"
 #include "widgets/ui_text.hpp"
+#include "window/bookmark_list_model.hpp"
+#include "window/bookmark_row_delegate.hpp"
 #include "workspace/app_state.hpp"
 
 namespace quillmark {

@@ -5,8 +5,8 @@
 #include <QWidget>
 
 #include "storage/connection_bookmark.hpp"
-#include "workspace/pane_side.hpp"
 #include "widgets/workspace_environment.hpp"
+#include "workspace/pane_side.hpp"
 
 class QAbstractButton;
 class QButtonGroup;

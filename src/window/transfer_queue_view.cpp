@@ -14,11 +14,11 @@
 #include "widgets/focusable_tool_button.hpp"
 #include "widgets/row_keys.hpp"
 #include "widgets/symbol_icons.hpp"
-#include "window/transfer_list_model.hpp"
-#include "window/transfer_row_delegate.hpp"
 #include "widgets/ui_colors.hpp"
 #include "widgets/ui_fonts.hpp"
 #include "widgets/ui_text.hpp"
+#include "window/transfer_list_model.hpp"
+#include "window/transfer_row_delegate.hpp"
 #include "workspace/app_state.hpp"
 
 namespace quillmark {

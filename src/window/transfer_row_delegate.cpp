@@ -8,10 +8,10 @@
 #include <QToolTip>
 
 #include "widgets/focus_ring.hpp"
-#include "window/transfer_list_model.hpp"
 #include "widgets/ui_colors.hpp"
 #include "widgets/ui_fonts.hpp"
 #include "widgets/ui_text.hpp"
+#include "window/transfer_list_model.hpp"
 
 namespace quillmark {
 
