@@ -19,6 +19,7 @@
 #include "storage/unicode_text.hpp"
 #include "storage/uuid.hpp"
 #include "widgets/plain_button.hpp"
+#include "widgets/sheet_layout.hpp"
 #include "widgets/symbol_icons.hpp"
 #include "widgets/ui_colors.hpp"
 #include "widgets/ui_text.hpp"
@@ -103,9 +104,7 @@ void BookmarkEditorSheet::buildLayout()
     const auto title = uiText(m_existingBookmark ? "Edit Connection Bookmark" : "New Connection Bookmark");
     setWindowTitle(title);
 
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(padding, padding, padding, padding);
-    stack->setSpacing(rowSpacing);
+    auto* stack = SheetLayout::column(*this, sheetWidth, padding, rowSpacing);
 
     auto* titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
@@ -204,8 +203,6 @@ void BookmarkEditorSheet::buildLayout()
     connect(m_portField, &QLineEdit::editingFinished, this, &BookmarkEditorSheet::commitPortText);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_saveButton, &QPushButton::clicked, this, &BookmarkEditorSheet::save);
-
-    setFixedWidth(sheetWidth);
 }
 
 void BookmarkEditorSheet::loadExistingBookmark()

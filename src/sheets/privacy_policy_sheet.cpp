@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/prominent_button.hpp"
+#include "widgets/sheet_layout.hpp"
 #include "widgets/symbol_label.hpp"
 #include "widgets/tinted_label.hpp"
 #include "widgets/ui_colors.hpp"
@@ -24,10 +25,8 @@ constexpr int padding = 24;
 PrivacyPolicySheet::PrivacyPolicySheet(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(uiText("privacy.title"));
-    setFixedSize(sheetWidth, sheetHeight);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(padding, padding, padding, padding);
-    layout->setSpacing(16);
+    auto* layout = SheetLayout::column(*this, sheetWidth, padding, 16);
+    setFixedHeight(sheetHeight);
 
     m_titleRow = new QWidget(this);
     auto* titleLayout = new QHBoxLayout(m_titleRow);
