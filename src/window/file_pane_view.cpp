@@ -344,9 +344,6 @@ void FilePaneView::tintSymbols()
                                  .pixmap(stateSymbolSize, stateSymbolSize));
     m_emptySymbol->setPixmap(SymbolIcons::tinted("tray", UiColors::tertiaryText(content), stateSymbolSize)
                                  .pixmap(stateSymbolSize, stateSymbolSize));
-    for (auto* label : {m_loadingLabel, m_errorLabel, m_emptyLabel}) {
-        UiColors::setTextColor(label, UiColors::secondaryText(content));
-    }
     m_loadingLabel->setFont(UiFonts::smaller(font()));
 }
 
