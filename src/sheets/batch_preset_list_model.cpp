@@ -1,7 +1,7 @@
 #include "sheets/batch_preset_list_model.hpp"
 
-#include "sheets/row_button_delegate.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/row_button_delegate.hpp"
+#include "widgets/ui_text.hpp"
 #include "workspace/app_state.hpp"
 
 namespace quillmark {

@@ -5,9 +5,9 @@
 #include <QPainter>
 
 #include "sheets/batch_preset_list_model.hpp"
-#include "window/ui_fonts.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
+#include "widgets/ui_text.hpp"
 
 namespace quillmark {
 

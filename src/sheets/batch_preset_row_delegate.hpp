@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sheets/row_button_delegate.hpp"
+#include "widgets/row_button_delegate.hpp"
 
 namespace quillmark {
 

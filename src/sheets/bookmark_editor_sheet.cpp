@@ -18,10 +18,13 @@
 #include "storage/error_description.hpp"
 #include "storage/unicode_text.hpp"
 #include "storage/uuid.hpp"
-#include "window/symbol_icons.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/plain_button.hpp"
+#include "widgets/sheet_layout.hpp"
+#include "widgets/symbol_icons.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_text.hpp"
 #include "workspace/app_state.hpp"
+#include "workspace/utf8_qstring.hpp"
 
 namespace quillmark {
 
@@ -40,11 +43,6 @@ constexpr std::int64_t defaultPort = 443;
 bool usesCredentials(StorageProtocol kind)
 {
     return kind != StorageProtocol::local && kind != StorageProtocol::demoSandbox;
-}
-
-QString fromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string textOf(const QLineEdit* field)
@@ -87,14 +85,6 @@ QLabel* makeRowLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-QPushButton* makeButton(const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    // Return belongs to the one default button, never to the focused one.
-    button->setAutoDefault(false);
-    return button;
-}
-
 } // namespace
 
 BookmarkEditorSheet::BookmarkEditorSheet(const WorkspaceEnvironment& environment,
@@ -114,9 +104,7 @@ void BookmarkEditorSheet::buildLayout()
     const auto title = uiText(m_existingBookmark ? "Edit Connection Bookmark" : "New Connection Bookmark");
     setWindowTitle(title);
 
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(padding, padding, padding, padding);
-    stack->setSpacing(rowSpacing);
+    auto* stack = SheetLayout::column(*this, sheetWidth, padding, rowSpacing);
 
     auto* titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
@@ -146,7 +134,7 @@ void BookmarkEditorSheet::buildLayout()
     m_protocolPicker = new QComboBox(group);
     m_protocolPicker->setObjectName(QStringLiteral("protocolPicker"));
     for (const auto kind : StorageProtocol::allCases()) {
-        m_protocolPicker->addItem(fromUtf8(kind.rawValue()));
+        m_protocolPicker->addItem(qString(kind.rawValue()));
     }
     m_form->addRow(makeRowLabel(uiText("Protocol"), group), m_protocolPicker);
 
@@ -200,10 +188,10 @@ void BookmarkEditorSheet::buildLayout()
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    m_cancelButton = makeButton(uiText("Cancel"), this);
+    m_cancelButton = plainButton(uiText("Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     buttons->addWidget(m_cancelButton);
-    m_saveButton = makeButton(uiText("Save Bookmark"), this);
+    m_saveButton = plainButton(uiText("Save Bookmark"), this);
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     m_saveButton->setDefault(true);
     buttons->addWidget(m_saveButton);
@@ -215,8 +203,6 @@ void BookmarkEditorSheet::buildLayout()
     connect(m_portField, &QLineEdit::editingFinished, this, &BookmarkEditorSheet::commitPortText);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_saveButton, &QPushButton::clicked, this, &BookmarkEditorSheet::save);
-
-    setFixedWidth(sheetWidth);
 }
 
 void BookmarkEditorSheet::loadExistingBookmark()
@@ -228,13 +214,13 @@ void BookmarkEditorSheet::loadExistingBookmark()
     const auto& bookmark = *m_existingBookmark;
     m_storageProtocol = bookmark.storageProtocol;
     m_protocolPicker->setCurrentIndex(static_cast<int>(bookmark.storageProtocol.kind()));
-    m_nameField->setText(fromUtf8(bookmark.name));
-    m_endpointField->setText(fromUtf8(bookmark.endpoint));
-    m_regionField->setText(fromUtf8(bookmark.region));
-    m_bucketField->setText(fromUtf8(bookmark.bucket));
-    m_accessKeyField->setText(fromUtf8(bookmark.accessKeyOrUsername));
+    m_nameField->setText(qString(bookmark.name));
+    m_endpointField->setText(qString(bookmark.endpoint));
+    m_regionField->setText(qString(bookmark.region));
+    m_bucketField->setText(qString(bookmark.bucket));
+    m_accessKeyField->setText(qString(bookmark.accessKeyOrUsername));
     setPort(bookmark.port);
-    m_initialPathField->setText(fromUtf8(bookmark.initialPath));
+    m_initialPathField->setText(qString(bookmark.initialPath));
     m_pathStyleToggle->setChecked(bookmark.usePathStyle);
 }
 
@@ -261,8 +247,8 @@ void BookmarkEditorSheet::applyKindChangeRule(StorageProtocol left, StorageProto
     // the arrow keys pass through every kind between two, and each puts its own.
     const auto region = m_regionField->text();
     if (region.isEmpty() || region == QLatin1String("auto") || region == QLatin1String("us-east-1") ||
-        region == fromUtf8(left.defaultRegion())) {
-        m_regionField->setText(fromUtf8(kind.defaultRegion()));
+        region == qString(left.defaultRegion())) {
+        m_regionField->setText(qString(kind.defaultRegion()));
     }
     setPort(kind == StorageProtocol::sftp ? sftpPort : defaultPort);
 }
@@ -384,20 +370,16 @@ void BookmarkEditorSheet::applyPalette()
 {
     const auto base = palette();
 
-    auto notePalette = m_keychainNote->palette();
-    notePalette.setColor(QPalette::WindowText,
-                         UiColors::secondaryText(Surface::of(base, m_keychainNote->backgroundRole())));
-    m_keychainNote->setPalette(notePalette);
+    UiColors::setTextColor(m_keychainNote,
+                           UiColors::secondaryText(Surface::of(base, m_keychainNote->backgroundRole())));
 
     const auto lock =
         UiColors::readable(UiColors::green(), Surface::of(base, m_lockIcon->backgroundRole()), UiColors::Ink::symbol);
     m_lockIcon->setPixmap(SymbolIcons::tinted("lock.fill", lock, noteIconSize).pixmap(noteIconSize));
 
-    auto errorPalette = m_errorLine->palette();
-    errorPalette.setColor(
-        QPalette::WindowText,
+    UiColors::setTextColor(
+        m_errorLine,
         UiColors::readable(UiColors::red(), Surface::of(base, m_errorLine->backgroundRole()), UiColors::Ink::text));
-    m_errorLine->setPalette(errorPalette);
 
     // The prominent look: filled with the accent while enabled; a disabled
     // button keeps the palette's own disabled colours.

@@ -8,7 +8,7 @@
 
 #include "storage/connection_bookmark.hpp"
 #include "storage/storage_protocol.hpp"
-#include "window/workspace_environment.hpp"
+#include "widgets/workspace_environment.hpp"
 
 class QCheckBox;
 class QComboBox;

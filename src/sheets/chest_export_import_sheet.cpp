@@ -14,15 +14,16 @@
 #include "sheets/batch_preset_list_model.hpp"
 #include "sheets/batch_preset_row_delegate.hpp"
 #include "sheets/fitted_list_view.hpp"
-#include "sheets/prominent_button.hpp"
-#include "window/ui_fonts.hpp"
-#include "sheets/sheet_layout.hpp"
-#include "sheets/symbol_label.hpp"
-#include "sheets/tinted_label.hpp"
 #include "storage/error_description.hpp"
 #include "storage/operation_cancelled.hpp"
-#include "window/file_dialogs.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/file_dialogs.hpp"
+#include "widgets/plain_button.hpp"
+#include "widgets/prominent_button.hpp"
+#include "widgets/sheet_layout.hpp"
+#include "widgets/symbol_label.hpp"
+#include "widgets/tinted_label.hpp"
+#include "widgets/ui_fonts.hpp"
+#include "widgets/ui_text.hpp"
 #include "workspace/app_state.hpp"
 
 namespace quillmark {
@@ -77,7 +78,7 @@ ChestExportImportSheet::ChestExportImportSheet(const WorkspaceEnvironment& envir
 
     auto* bottom = new QHBoxLayout();
     bottom->addStretch(1);
-    m_doneButton = SheetLayout::plainButton(uiText("Done"), content);
+    m_doneButton = plainButton(uiText("Done"), content);
     m_doneButton->setObjectName(QStringLiteral("doneButton"));
     // Escape rejects the dialog too: both close the sheet.
     connect(m_doneButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -116,7 +117,7 @@ QWidget* ChestExportImportSheet::buildArchiveGroup()
     m_exportButton = new ProminentButton(uiText("chest.export"), group);
     m_exportButton->setObjectName(QStringLiteral("exportButton"));
     m_exportButton->setToolTip(uiText("Export all bookmarks and Keychain secrets to an encrypted .quillmark file"));
-    m_importButton = SheetLayout::plainButton(uiText("chest.import"), group);
+    m_importButton = plainButton(uiText("chest.import"), group);
     m_importButton->setObjectName(QStringLiteral("importButton"));
     m_importButton->setToolTip(uiText("Decrypt and import bookmarks from an encrypted .quillmark archive"));
     connect(m_exportButton, &QPushButton::clicked, this, [this] { exportChest(); });

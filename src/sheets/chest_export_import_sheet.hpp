@@ -8,7 +8,7 @@
 #include <QCoroTask>
 
 #include "storage/batch_transfer_preset.hpp"
-#include "window/workspace_environment.hpp"
+#include "widgets/workspace_environment.hpp"
 
 class QLineEdit;
 class QPushButton;

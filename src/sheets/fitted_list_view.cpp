@@ -5,8 +5,8 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 
-#include "sheets/row_button_delegate.hpp"
-#include "window/row_keys.hpp"
+#include "widgets/row_button_delegate.hpp"
+#include "widgets/row_keys.hpp"
 
 namespace quillmark {
 

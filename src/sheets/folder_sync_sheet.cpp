@@ -1,5 +1,4 @@
 #include "sheets/folder_sync_sheet.hpp"
-#include "window/ui_fonts.hpp"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -12,18 +11,20 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "sheets/elided_label.hpp"
-#include "sheets/prominent_button.hpp"
-#include "sheets/rounded_panel.hpp"
-#include "sheets/sheet_style.hpp"
 #include "sheets/stat_pill.hpp"
 #include "sheets/sync_plan_model.hpp"
 #include "storage/byte_count_formatter.hpp"
 #include "storage/error_description.hpp"
 #include "storage/operation_cancelled.hpp"
-#include "window/symbol_icons.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/elided_label.hpp"
+#include "widgets/plain_button.hpp"
+#include "widgets/prominent_button.hpp"
+#include "widgets/rounded_panel.hpp"
+#include "widgets/sheet_layout.hpp"
+#include "widgets/symbol_icons.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
+#include "widgets/ui_text.hpp"
 #include "workspace/app_state.hpp"
 
 namespace quillmark {
@@ -40,13 +41,6 @@ QLabel* captionLabel(const char* text, QWidget* parent)
     auto* label = new QLabel(uiText(text), parent);
     label->setFont(UiFonts::caption());
     return label;
-}
-
-QPushButton* plainButton(const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
@@ -72,7 +66,7 @@ FolderSyncSheet::~FolderSyncSheet() = default;
 
 void FolderSyncSheet::buildLayout()
 {
-    auto* column = SheetStyle::sheetColumn(this, sheetWidth);
+    auto* column = SheetLayout::column(*this, sheetWidth, 20, 14);
 
     auto* header = new QHBoxLayout();
     header->setSpacing(8);
@@ -137,7 +131,7 @@ QWidget* FolderSyncSheet::buildRouteBox()
         stack->setSpacing(2);
         caption = captionLabel(captionText, box);
         route = new ElidedLabel(Qt::ElideMiddle, box);
-        route->setFont(SheetStyle::monospaced(UiFonts::callout()));
+        route->setFont(UiFonts::monospaced(UiFonts::callout()));
         stack->addWidget(caption);
         stack->addWidget(route);
         return stack;
@@ -310,39 +304,26 @@ QCoro::Task<> FolderSyncSheet::execute()
 
 QCoro::Task<> FolderSyncSheet::compare()
 {
-    const auto generation = ++m_comparisonGeneration;
+    const auto generation = m_comparisons.begin();
     const bool mirror = m_mirrorDeleteExtras;
-    ++m_runningComparisons;
     updateView();
 
-    QPointer<FolderSyncSheet> self(this);
-    std::optional<FolderSyncEngine::DiffSummary> result;
-    std::optional<QString> failure;
-    try {
-        result = co_await m_environment.appState.computeSyncDiff(mirror);
-    } catch (const OperationCancelled&) {
-    } catch (const std::exception& error) {
-        failure = QString::fromStdString(errorDescription(error));
-    }
-    if (!self) {
+    auto outcome = co_await m_comparisons.finish(this, generation, m_environment.appState.computeSyncDiff(mirror));
+    if (!outcome || !outcome->isLatest) {
         co_return;
     }
-    --m_runningComparisons;
-    if (generation != m_comparisonGeneration) {
-        co_return;
-    }
-    if (result) {
-        m_summary = std::move(result);
+    if (outcome->value) {
+        m_summary = std::move(outcome->value);
         m_summaryMirrorMode = mirror;
         m_model->setEntries(&m_summary->entries);
-    } else if (failure) {
-        m_errorMessage = std::move(failure);
+    } else if (outcome->failure) {
+        m_errorMessage = std::move(outcome->failure);
     }
 }
 
 bool FolderSyncSheet::canExecute() const
 {
-    return m_summary && !m_isExecuting && m_runningComparisons == 0 && m_summaryMirrorMode == m_mirrorDeleteExtras;
+    return m_summary && !m_isExecuting && !m_comparisons.isRunning() && m_summaryMirrorMode == m_mirrorDeleteExtras;
 }
 
 void FolderSyncSheet::updateRoutes()
@@ -394,12 +375,12 @@ void FolderSyncSheet::updateColors()
                             arrowIconSize)
             .pixmap(arrowIconSize, arrowIconSize));
     for (auto* label : {m_sourceCaption, m_targetCaption, m_transferTotal, m_progressLabel}) {
-        SheetStyle::setTextColor(label, UiColors::secondaryText(Surface::of(colors, label->backgroundRole())));
+        UiColors::setTextColor(label, UiColors::secondaryText(Surface::of(colors, label->backgroundRole())));
     }
-    SheetStyle::setTextColor(m_statusLine,
-                             UiColors::readable(UiColors::green(), Surface::of(colors, m_statusLine->backgroundRole()),
-                                                UiColors::Ink::text));
-    SheetStyle::setTextColor(
+    UiColors::setTextColor(m_statusLine,
+                           UiColors::readable(UiColors::green(), Surface::of(colors, m_statusLine->backgroundRole()),
+                                              UiColors::Ink::text));
+    UiColors::setTextColor(
         m_errorLine,
         UiColors::readable(UiColors::red(), Surface::of(colors, m_errorLine->backgroundRole()), UiColors::Ink::text));
     m_identicalPill->setColor(UiColors::secondaryText(Surface::of(colors, m_identicalPill->backgroundRole())));

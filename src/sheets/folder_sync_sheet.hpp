@@ -7,8 +7,9 @@
 
 #include <QCoroTask>
 
-#include "window/workspace_environment.hpp"
+#include "widgets/workspace_environment.hpp"
 #include "workspace/folder_sync_engine.hpp"
+#include "workspace/latest_request.hpp"
 #include "workspace/pane_side.hpp"
 
 class QCheckBox;
@@ -85,10 +86,8 @@ private:
     // The mirror mode m_summary was computed with.
     bool m_summaryMirrorMode = false;
     int m_runningAnalyses = 0;
-    // Comparisons running, started by analyze() or by an execution.
-    int m_runningComparisons = 0;
-    // Bumped by every comparison as it starts; only the latest may write.
-    std::uint64_t m_comparisonGeneration = 0;
+    // Comparisons, started by analyze() or by an execution; only the latest may write.
+    LatestRequest m_comparisons;
     bool m_isExecuting = false;
     std::optional<QString> m_statusMessage;
     std::optional<QString> m_errorMessage;

@@ -9,12 +9,13 @@
 
 #include "sheets/fitted_list_view.hpp"
 #include "sheets/maker_tools.hpp"
-#include "window/ui_fonts.hpp"
-#include "sheets/sheet_layout.hpp"
-#include "sheets/tinted_label.hpp"
 #include "sheets/tool_list_model.hpp"
 #include "sheets/tool_row_delegate.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/plain_button.hpp"
+#include "widgets/sheet_layout.hpp"
+#include "widgets/tinted_label.hpp"
+#include "widgets/ui_fonts.hpp"
+#include "widgets/ui_text.hpp"
 #include "workspace/link_opener.hpp"
 
 namespace quillmark {
@@ -46,7 +47,7 @@ MoreToolsView::MoreToolsView(const WorkspaceEnvironment& environment, QWidget* p
     titles->addWidget(title);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
-    m_doneButton = SheetLayout::plainButton(uiText("Done"), content);
+    m_doneButton = plainButton(uiText("Done"), content);
     m_doneButton->setObjectName(QStringLiteral("doneButton"));
     // Escape rejects the dialog too: both close the sheet.
     connect(m_doneButton, &QPushButton::clicked, this, &QDialog::reject);

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "window/workspace_environment.hpp"
+#include "widgets/workspace_environment.hpp"
 
 class QPushButton;
 

@@ -1,5 +1,4 @@
 #include "sheets/presigned_url_sheet.hpp"
-#include "window/ui_fonts.hpp"
 
 #include <QAbstractTextDocumentLayout>
 #include <QButtonGroup>
@@ -10,20 +9,20 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-#include "sheets/elided_label.hpp"
-#include "sheets/prominent_button.hpp"
-#include "sheets/sheet_style.hpp"
-#include "storage/error_description.hpp"
-#include "storage/operation_cancelled.hpp"
-#include "window/symbol_icons.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/apply_segment_colors.hpp"
+#include "widgets/elided_label.hpp"
+#include "widgets/plain_button.hpp"
+#include "widgets/prominent_button.hpp"
+#include "widgets/sheet_layout.hpp"
+#include "widgets/symbol_icons.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
+#include "widgets/ui_text.hpp"
 #include "workspace/app_state.hpp"
 
 namespace quillmark {
@@ -50,7 +49,7 @@ PresignedURLSheet::~PresignedURLSheet() = default;
 
 void PresignedURLSheet::buildLayout()
 {
-    auto* column = SheetStyle::sheetColumn(this, sheetWidth);
+    auto* column = SheetLayout::column(*this, sheetWidth, 20, 14);
 
     auto* header = new QHBoxLayout();
     header->setSpacing(10);
@@ -60,7 +59,7 @@ void PresignedURLSheet::buildLayout()
     auto* title = new QLabel(uiText("presign.title"), this);
     title->setFont(UiFonts::title2(QFont::DemiBold));
     m_pathLabel = new ElidedLabel(Qt::ElideMiddle, this);
-    m_pathLabel->setFont(SheetStyle::monospaced(UiFonts::caption()));
+    m_pathLabel->setFont(UiFonts::monospaced(UiFonts::caption()));
     m_pathLabel->setFullText(QString::fromStdString(m_item.path()));
     lines->addWidget(title);
     lines->addWidget(m_pathLabel);
@@ -113,7 +112,7 @@ QWidget* PresignedURLSheet::buildResultArea()
     m_linkText->setObjectName(QStringLiteral("linkText"));
     m_linkText->setReadOnly(true);
     m_linkText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_linkText->setFont(SheetStyle::monospaced(UiFonts::caption()));
+    m_linkText->setFont(UiFonts::monospaced(UiFonts::caption()));
     // A link has no spaces: it wraps at any character, across the box's width.
     m_linkText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_linkText->setWordWrapMode(QTextOption::WrapAnywhere);
@@ -167,9 +166,8 @@ QWidget* PresignedURLSheet::buildBottomRow()
     row->addWidget(m_copiedNotice);
     row->addStretch();
 
-    m_closeButton = new QPushButton(uiText("Close"), bottom);
+    m_closeButton = plainButton(uiText("Close"), bottom);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
-    m_closeButton->setAutoDefault(false);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     m_copyButton = new ProminentButton(uiText("presign.copy"), bottom);
     m_copyButton->setObjectName(QStringLiteral("copyButton"));
@@ -216,35 +214,25 @@ void PresignedURLSheet::setExpirySeconds(std::int64_t seconds)
 
 QCoro::Task<> PresignedURLSheet::generate()
 {
-    const auto generation = ++m_generation;
-    ++m_runningGenerations;
+    const auto generation = m_generations.begin();
     m_copied = false;
     m_errorMessage.reset();
     updateView();
 
-    QPointer<PresignedURLSheet> self(this);
-    std::optional<QString> link;
-    std::optional<QString> failure;
-    try {
-        // The workspace reads the pane's bookmark now and signs with a client made for this call.
-        auto url = co_await m_environment.appState.generatePresignedURL(m_item, m_side, m_expirySeconds);
-        link = QString::fromStdString(url);
-    } catch (const OperationCancelled&) {
-    } catch (const std::exception& error) {
-        failure = QString::fromStdString(errorDescription(error));
-    }
-    if (!self) {
+    // The workspace reads the pane's bookmark now and signs with a client made for this call.
+    auto outcome = co_await m_generations.finish(
+        this, generation, m_environment.appState.generatePresignedURL(m_item, m_side, m_expirySeconds));
+    if (!outcome) {
         co_return;
     }
-    --m_runningGenerations;
     // A generation for a lifetime no longer chosen is dropped.
-    if (generation == m_generation) {
-        if (link) {
-            m_generatedURL = std::move(link);
-        } else if (failure) {
+    if (outcome->isLatest) {
+        if (outcome->value) {
+            m_generatedURL = qString(*outcome->value);
+        } else if (outcome->failure) {
             // The earlier link was signed for another lifetime: it goes, so the error shows.
             m_generatedURL.reset();
-            m_errorMessage = std::move(failure);
+            m_errorMessage = std::move(outcome->failure);
         }
     }
     updateView();
@@ -307,27 +295,18 @@ void PresignedURLSheet::updateColors()
             UiColors::readable(UiColors::green(), Surface::of(colors, m_copiedIcon->backgroundRole()), symbol),
             noticeIconSize)
             .pixmap(noticeIconSize));
-    SheetStyle::setTextColor(m_pathLabel, UiColors::secondaryText(Surface::of(colors, m_pathLabel->backgroundRole())));
-    SheetStyle::setTextColor(
+    UiColors::setTextColor(m_pathLabel, UiColors::secondaryText(Surface::of(colors, m_pathLabel->backgroundRole())));
+    UiColors::setTextColor(
         m_copiedLabel,
         UiColors::readable(UiColors::green(), Surface::of(colors, m_copiedLabel->backgroundRole()), text));
-    SheetStyle::setTextColor(
+    UiColors::setTextColor(
         m_errorLine, UiColors::readable(UiColors::red(), Surface::of(colors, m_errorLine->backgroundRole()), text));
     updateSegments();
 }
 
 void PresignedURLSheet::updateSegments()
 {
-    const auto& colors = palette();
-    for (auto* segment : m_expiryGroup->buttons()) {
-        // Only these roles are set; an unchosen segment follows the sheet again.
-        QPalette look;
-        if (segment->isChecked()) {
-            look.setColor(QPalette::Button, UiColors::accent(colors));
-            look.setColor(QPalette::ButtonText, UiColors::textOnAccent(colors));
-        }
-        segment->setPalette(look);
-    }
+    applySegmentColors(*m_expiryGroup, palette());
 }
 
 } // namespace quillmark

@@ -9,7 +9,8 @@
 #include <QCoroTask>
 
 #include "storage/storage_item.hpp"
-#include "window/workspace_environment.hpp"
+#include "widgets/workspace_environment.hpp"
+#include "workspace/latest_request.hpp"
 #include "workspace/pane_side.hpp"
 
 class QButtonGroup;
@@ -54,7 +55,7 @@ public:
     const std::optional<QString>& generatedURL() const { return m_generatedURL; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     bool copied() const { return m_copied; }
-    bool isGenerating() const { return m_runningGenerations > 0; }
+    bool isGenerating() const { return m_generations.isRunning(); }
 
     // Choosing the lifetime already chosen does nothing.
     void setExpirySeconds(std::int64_t seconds);
@@ -93,9 +94,8 @@ private:
     std::optional<QString> m_generatedURL;
     std::optional<QString> m_errorMessage;
     bool m_copied = false;
-    // Bumped by every generation as it starts; only the latest may write.
-    std::uint64_t m_generation = 0;
-    int m_runningGenerations = 0;
+    // Only the latest generation may write.
+    LatestRequest m_generations;
     bool m_shownOnce = false;
 
     QLabel* m_headerIcon = nullptr;

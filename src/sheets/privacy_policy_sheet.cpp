@@ -6,12 +6,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "sheets/prominent_button.hpp"
-#include "window/ui_fonts.hpp"
-#include "sheets/symbol_label.hpp"
-#include "sheets/tinted_label.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/prominent_button.hpp"
+#include "widgets/sheet_layout.hpp"
+#include "widgets/symbol_label.hpp"
+#include "widgets/tinted_label.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
+#include "widgets/ui_text.hpp"
 
 namespace quillmark {
 
@@ -24,10 +25,8 @@ constexpr int padding = 24;
 PrivacyPolicySheet::PrivacyPolicySheet(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(uiText("privacy.title"));
-    setFixedSize(sheetWidth, sheetHeight);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(padding, padding, padding, padding);
-    layout->setSpacing(16);
+    auto* layout = SheetLayout::column(*this, sheetWidth, padding, 16);
+    setFixedHeight(sheetHeight);
 
     m_titleRow = new QWidget(this);
     m_titleRow->setObjectName(QStringLiteral("titleRow"));

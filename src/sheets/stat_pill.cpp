@@ -1,12 +1,11 @@
 #include "sheets/stat_pill.hpp"
-#include "window/ui_fonts.hpp"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 
-#include "sheets/sheet_style.hpp"
-#include "window/ui_colors.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
 
 namespace quillmark {
 

@@ -1,11 +1,10 @@
 #include "sheets/sync_plan_model.hpp"
-#include "window/ui_fonts.hpp"
 
 #include <QFont>
 
-#include "sheets/sheet_style.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
+#include "widgets/ui_text.hpp"
 
 namespace quillmark {
 
@@ -83,7 +82,7 @@ QVariant SyncPlanModel::data(const QModelIndex& index, int role) const
         if (column == actionColumn) {
             font.setWeight(QFont::DemiBold);
         } else if (column == relativePathColumn) {
-            font = SheetStyle::monospaced(font);
+            font = UiFonts::monospaced(font);
         }
         return font;
     }

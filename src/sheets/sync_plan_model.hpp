@@ -7,7 +7,7 @@
 
 #include "storage/sync_diff_entry.hpp"
 
-#include "window/ui_colors.hpp"
+#include "widgets/ui_colors.hpp"
 
 namespace quillmark {
 

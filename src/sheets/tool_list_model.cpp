@@ -3,8 +3,8 @@
 #include <QColor>
 #include <QUrl>
 
-#include "sheets/row_button_delegate.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/row_button_delegate.hpp"
+#include "widgets/ui_text.hpp"
 
 namespace quillmark {
 

@@ -6,10 +6,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "window/ui_fonts.hpp"
 #include "sheets/tool_list_model.hpp"
-#include "window/symbol_icons.hpp"
-#include "window/ui_colors.hpp"
+#include "widgets/symbol_icons.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
 
 namespace quillmark {
 

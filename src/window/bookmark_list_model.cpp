@@ -1,17 +1,9 @@
 #include "window/bookmark_list_model.hpp"
 
 #include "workspace/app_state.hpp"
+#include "workspace/utf8_qstring.hpp"
 
 namespace quillmark {
-
-namespace {
-
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 BookmarkListModel::BookmarkListModel(AppState& appState, QObject* parent)
     : QAbstractListModel(parent), m_appState(appState)
@@ -37,9 +29,9 @@ QVariant BookmarkListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return QString::fromStdString(bookmark.name);
     case kindRole:
-        return fromView(bookmark.storageProtocol.rawValue());
+        return qString(bookmark.storageProtocol.rawValue());
     case symbolRole:
-        return fromView(bookmark.storageProtocol.systemImage());
+        return qString(bookmark.storageProtocol.systemImage());
     case isDemoSandboxRole:
         return bookmark.storageProtocol == StorageProtocol::demoSandbox;
     default:

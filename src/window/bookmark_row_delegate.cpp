@@ -2,10 +2,10 @@
 
 #include <QPainter>
 
+#include "widgets/focus_ring.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
 #include "window/bookmark_list_model.hpp"
-#include "window/focus_ring.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_fonts.hpp"
 
 namespace quillmark {
 

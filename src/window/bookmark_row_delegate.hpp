@@ -2,8 +2,8 @@
 
 #include <QStyledItemDelegate>
 
-#include "window/tinted_symbol_cache.hpp"
-#include "window/ui_colors.hpp"
+#include "widgets/tinted_symbol_cache.hpp"
+#include "widgets/ui_colors.hpp"
 
 namespace quillmark {
 

@@ -1,7 +1,6 @@
 #include "window/breadcrumb_bar.hpp"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,29 +10,15 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
-#include "window/focusable_tool_button.hpp"
-#include "window/symbol_icons.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/focusable_tool_button.hpp"
+#include "widgets/symbol_icons.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
+#include "widgets/ui_text.hpp"
 #include "workspace/pane_state.hpp"
+#include "workspace/utf8_qstring.hpp"
 
 namespace quillmark {
-
-namespace {
-
-QString qString(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QFont crumbFont(const QFont& base)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(std::max(6.0, base.pointSizeF() - 1.5));
-    return font;
-}
-
-} // namespace
 
 BreadcrumbBar::BreadcrumbBar(PaneState& pane, QWidget* parent) : QWidget(parent), m_pane(pane)
 {
@@ -153,7 +138,7 @@ void BreadcrumbBar::styleCrumbs()
                              .arg(tint.blue())
                              .arg(tint.alphaF());
     for (int i = 0; i < m_crumbs.size(); ++i) {
-        m_crumbs[i]->setFont(crumbFont(font()));
+        m_crumbs[i]->setFont(UiFonts::monospaced(UiFonts::smaller(font())));
         m_crumbs[i]->setStyleSheet(i + 1 == m_crumbs.size() ? current : plain);
     }
 }

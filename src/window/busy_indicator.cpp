@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "window/ui_colors.hpp"
+#include "widgets/ui_colors.hpp"
 
 namespace quillmark {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <filesystem>
 
-#include "window/file_dialogs.hpp"
+#include "widgets/file_dialogs.hpp"
 
 namespace quillmark {
 

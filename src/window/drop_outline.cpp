@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 
-#include "window/ui_colors.hpp"
+#include "widgets/ui_colors.hpp"
 
 namespace quillmark {
 

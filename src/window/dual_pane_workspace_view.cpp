@@ -21,11 +21,11 @@
 #include "sheets/more_tools_view.hpp"
 #include "sheets/presigned_url_sheet.hpp"
 #include "sheets/privacy_policy_sheet.hpp"
+#include "widgets/symbol_icons.hpp"
+#include "widgets/ui_text.hpp"
 #include "window/file_pane_view.hpp"
 #include "window/sidebar_view.hpp"
-#include "window/symbol_icons.hpp"
 #include "window/transfer_queue_view.hpp"
-#include "window/ui_text.hpp"
 #include "workspace/anonymous_telemetry.hpp"
 #include "workspace/app_state.hpp"
 #include "workspace/update_checker.hpp"
@@ -70,8 +70,16 @@ void DualPaneWorkspaceView::buildLayout()
     auto* columns = new QSplitter(Qt::Horizontal, this);
     columns->setChildrenCollapsible(false);
 
-    m_sidebar = new SidebarView(m_environment, *this, columns);
+    m_sidebar = new SidebarView(m_environment, columns);
     m_sidebar->setObjectName(QStringLiteral("sidebar"));
+    m_sidebar->showTargetSide(m_activeTargetSideForSidebar);
+    connect(m_sidebar, &SidebarView::openInSideRequested, this, &DualPaneWorkspaceView::setActiveTargetSideForSidebar);
+    // The control shows the window's choice, whoever made it.
+    connect(this, &DualPaneWorkspaceView::activeTargetSideForSidebarChanged, m_sidebar,
+            [this] { m_sidebar->showTargetSide(m_activeTargetSideForSidebar); });
+    connect(m_sidebar, &SidebarView::editBookmarkRequested, this, &DualPaneWorkspaceView::openBookmarkEditor);
+    connect(m_sidebar, &SidebarView::mountFolderRequested, this, &DualPaneWorkspaceView::chooseLocalFolderForPane);
+    connect(m_sidebar, &SidebarView::importSSHConfigRequested, this, &DualPaneWorkspaceView::importSSHConfigPanel);
     m_sidebar->setMinimumWidth(sidebarMinimumWidth);
     m_sidebar->setMaximumWidth(sidebarMaximumWidth);
     columns->addWidget(m_sidebar);
@@ -83,14 +91,14 @@ void DualPaneWorkspaceView::buildLayout()
 
     auto* panes = new QSplitter(Qt::Horizontal, detail);
     panes->setChildrenCollapsible(false);
-    auto presignFrom = [this](PaneSide side) {
-        return [this, side](const StorageItem& item) { setPresignTarget(PresignRequest{item, side}); };
-    };
-    m_leftPane = new FilePaneView(m_environment, PaneSide::left, presignFrom(PaneSide::left), panes);
-    m_rightPane = new FilePaneView(m_environment, PaneSide::right, presignFrom(PaneSide::right), panes);
+    m_leftPane = new FilePaneView(m_environment, PaneSide::left, panes);
+    m_rightPane = new FilePaneView(m_environment, PaneSide::right, panes);
     for (auto* pane : {m_leftPane, m_rightPane}) {
         pane->setMinimumWidth(paneMinimumWidth);
         panes->addWidget(pane);
+        connect(pane, &FilePaneView::presignRequested, this, [this, side = pane->side()](const StorageItem& item) {
+            setPresignTarget(PresignRequest{item, side});
+        });
     }
     detailLayout->addWidget(panes, 1);
 

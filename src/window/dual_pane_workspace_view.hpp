@@ -10,8 +10,8 @@
 #include <QCoroTask>
 
 #include "storage/connection_bookmark.hpp"
+#include "widgets/workspace_environment.hpp"
 #include "window/presign_request.hpp"
-#include "window/workspace_environment.hpp"
 
 class QAction;
 class QSplitter;

@@ -8,25 +8,16 @@
 #include <QDir>
 
 #include "storage/error_description.hpp"
-#include "window/file_dialogs.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/file_dialogs.hpp"
+#include "widgets/ui_text.hpp"
 #include "workspace/app_state.hpp"
+#include "workspace/last_path_component.hpp"
 
 namespace quillmark {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The folder's own name, as a file URL names it: "/a/b/" gives "b".
-std::string lastPathComponent(const fs::path& path)
-{
-    auto name = path.filename();
-    if (name.empty()) {
-        name = path.parent_path().filename();
-    }
-    return name.empty() ? path.string() : name.string();
-}
 
 // Only the path goes into the bookmark; a local folder has no secret.
 ConnectionBookmark localFolderBookmark(const fs::path& folder)

@@ -3,9 +3,10 @@
 #include <QApplication>
 #include <QPainter>
 
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
+#include "widgets/ui_text.hpp"
 #include "window/file_table_model.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_text.hpp"
 
 namespace quillmark {
 
@@ -14,13 +15,6 @@ namespace {
 constexpr int horizontalPadding = 6;
 constexpr int iconSize = 16;
 constexpr int gap = 6;
-
-QFont smallFont(const QFont& base)
-{
-    QFont font = base;
-    font.setPointSizeF(std::max(6.0, base.pointSizeF() - 1.5));
-    return font;
-}
 
 bool selected(const QStyleOptionViewItem& option)
 {
@@ -57,7 +51,7 @@ void FileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     // the selection included.
     const auto row = Surface::ofItem(option);
     painter->save();
-    painter->setFont(smallFont(option.font));
+    painter->setFont(UiFonts::smaller(option.font));
     painter->setPen(dimmed ? UiColors::tertiaryText(row) : UiColors::secondaryText(row));
     const auto area = option.rect.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
     const auto text = index.data().toString();
@@ -95,7 +89,7 @@ void FileCellDelegate::paintName(QPainter* painter, const QStyleOptionViewItem& 
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, elided);
     if (item.isParentDirectory()) {
         text.setLeft(text.left() + painter->fontMetrics().horizontalAdvance(elided) + gap);
-        painter->setFont(smallFont(option.font));
+        painter->setFont(UiFonts::smaller(option.font));
         painter->setPen(UiColors::tertiaryText(row));
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                           painter->fontMetrics().elidedText(m_parentCaption, Qt::ElideRight, text.width()));

@@ -2,7 +2,7 @@
 
 #include <QStyledItemDelegate>
 
-#include "window/tinted_symbol_cache.hpp"
+#include "widgets/tinted_symbol_cache.hpp"
 
 namespace quillmark {
 

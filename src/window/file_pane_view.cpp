@@ -18,19 +18,22 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "widgets/file_dialogs.hpp"
+#include "widgets/focusable_tool_button.hpp"
+#include "widgets/plain_button.hpp"
+#include "widgets/symbol_icons.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
+#include "widgets/ui_text.hpp"
 #include "window/breadcrumb_bar.hpp"
 #include "window/busy_indicator.hpp"
 #include "window/connection_picker.hpp"
 #include "window/drop_outline.hpp"
-#include "window/file_dialogs.hpp"
 #include "window/file_table_view.hpp"
-#include "window/focusable_tool_button.hpp"
 #include "window/new_folder_dialog.hpp"
-#include "window/symbol_icons.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_text.hpp"
 #include "workspace/app_state.hpp"
 #include "workspace/pane_state.hpp"
+#include "workspace/utf8_qstring.hpp"
 
 namespace quillmark {
 
@@ -38,11 +41,6 @@ namespace {
 
 constexpr int pickerMaximumWidth = 260;
 constexpr int stateSymbolSize = 32;
-
-QString qString(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QWidget* divider(QWidget* parent)
 {
@@ -77,13 +75,6 @@ QWidget* centredPage(QWidget* parent, QVBoxLayout*& content, int spacing)
     return page;
 }
 
-void setTextColor(QLabel* label, const QColor& color)
-{
-    auto palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 // Only regular files on this computer can be uploaded: a link dragged from a
 // browser or a remote location of the file manager is not a path on disk,
 // and a folder is not a file.
@@ -102,10 +93,8 @@ std::optional<std::filesystem::path> uploadableFile(const QUrl& url)
 
 } // namespace
 
-FilePaneView::FilePaneView(const WorkspaceEnvironment& environment, PaneSide side,
-                           std::function<void(const StorageItem&)> onPresign, QWidget* parent)
-    : QWidget(parent), m_environment(environment), m_appState(environment.appState), m_side(side),
-      m_onPresign(std::move(onPresign))
+FilePaneView::FilePaneView(const WorkspaceEnvironment& environment, PaneSide side, QWidget* parent)
+    : QWidget(parent), m_environment(environment), m_appState(environment.appState), m_side(side)
 {
     setObjectName(side == PaneSide::left ? QStringLiteral("leftPane") : QStringLiteral("rightPane"));
     setAutoFillBackground(true);
@@ -246,9 +235,8 @@ QWidget* FilePaneView::buildContent()
     m_errorLabel->setContentsMargins(24, 0, 24, 0);
     m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     content->addWidget(m_errorLabel);
-    m_retryButton = new QPushButton(uiText("Retry"), failed);
+    m_retryButton = plainButton(uiText("Retry"), failed);
     m_retryButton->setObjectName(QStringLiteral("retryButton"));
-    m_retryButton->setAutoDefault(false);
     connect(m_retryButton, &QPushButton::clicked, this, [this] { m_appState.refreshPane(m_side); });
     content->addWidget(m_retryButton, 0, Qt::AlignHCenter);
     m_states->addWidget(failed);
@@ -364,12 +352,7 @@ void FilePaneView::tintSymbols()
                                  .pixmap(stateSymbolSize, stateSymbolSize));
     m_emptySymbol->setPixmap(SymbolIcons::tinted("tray", UiColors::tertiaryText(content), stateSymbolSize)
                                  .pixmap(stateSymbolSize, stateSymbolSize));
-    for (auto* label : {m_loadingLabel, m_errorLabel, m_emptyLabel}) {
-        setTextColor(label, UiColors::secondaryText(content));
-    }
-    QFont small = font();
-    small.setPointSizeF(std::max(6.0, small.pointSizeF() - 1.5));
-    m_loadingLabel->setFont(small);
+    m_loadingLabel->setFont(UiFonts::smaller(font()));
 }
 
 void FilePaneView::changeEvent(QEvent* event)
@@ -409,9 +392,7 @@ void FilePaneView::runRowAction(RowActionsDelegate::Action action, const Storage
         m_appState.transferItem(item, m_side, opposite(m_side));
         break;
     case RowActionsDelegate::Action::presign:
-        if (m_onPresign) {
-            m_onPresign(item);
-        }
+        emit presignRequested(item);
         break;
     case RowActionsDelegate::Action::download:
         downloadToPanel(item);

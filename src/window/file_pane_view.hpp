@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include <QWidget>
@@ -9,8 +8,8 @@
 
 #include "storage/storage_item.hpp"
 #include "storage/uuid.hpp"
+#include "widgets/workspace_environment.hpp"
 #include "window/row_actions_delegate.hpp"
-#include "window/workspace_environment.hpp"
 #include "workspace/pane_side.hpp"
 
 class QLabel;
@@ -46,8 +45,7 @@ public:
         empty,
     };
 
-    FilePaneView(const WorkspaceEnvironment& environment, PaneSide side,
-                 std::function<void(const StorageItem&)> onPresign, QWidget* parent = nullptr);
+    FilePaneView(const WorkspaceEnvironment& environment, PaneSide side, QWidget* parent = nullptr);
 
     PaneSide side() const { return m_side; }
     ListState listState() const;
@@ -64,6 +62,10 @@ public:
 
     // The table, for the window; the other parts go by their object names.
     FileTableView* fileTable() const { return m_table; }
+
+signals:
+    // The presign row button: the window presents the link sheet for it.
+    void presignRequested(const StorageItem& item);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -90,7 +92,6 @@ private:
     const WorkspaceEnvironment m_environment;
     AppState& m_appState;
     const PaneSide m_side;
-    std::function<void(const StorageItem&)> m_onPresign;
     bool m_isDropTargeted = false;
     // The last load that ended failed: a reload shows the loading state.
     bool m_lastLoadFailed = false;

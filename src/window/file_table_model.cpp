@@ -1,18 +1,10 @@
 #include "window/file_table_model.hpp"
 
-#include "window/ui_text.hpp"
+#include "widgets/ui_text.hpp"
 #include "workspace/pane_state.hpp"
+#include "workspace/utf8_qstring.hpp"
 
 namespace quillmark {
-
-namespace {
-
-QString qString(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 FileTableModel::FileTableModel(const PaneState& pane, QObject* parent) : QAbstractTableModel(parent), m_pane(pane)
 {

@@ -9,13 +9,13 @@
 #include <QMenu>
 #include <QPainter>
 
+#include "widgets/focus_ring.hpp"
+#include "widgets/row_keys.hpp"
+#include "widgets/symbol_icons.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_text.hpp"
 #include "window/file_cell_delegate.hpp"
 #include "window/file_table_model.hpp"
-#include "window/focus_ring.hpp"
-#include "window/row_keys.hpp"
-#include "window/symbol_icons.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_text.hpp"
 #include "workspace/pane_state.hpp"
 
 namespace quillmark {

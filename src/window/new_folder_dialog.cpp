@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "window/ui_text.hpp"
+#include "widgets/ui_text.hpp"
 
 namespace quillmark {
 

@@ -7,7 +7,7 @@
 #include <QSettings>
 
 #include "storage/keychain_service.hpp"
-#include "window/workspace_environment.hpp"
+#include "widgets/workspace_environment.hpp"
 #include "workspace/app_state.hpp"
 
 namespace quillmark {

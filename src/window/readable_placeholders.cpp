@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QPalette>
 
-#include "window/ui_colors.hpp"
+#include "widgets/ui_colors.hpp"
 
 namespace quillmark {
 

@@ -3,13 +3,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_text.hpp"
 #include "window/file_table_model.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_text.hpp"
 
 namespace quillmark {
 
@@ -122,20 +121,19 @@ RowActionsDelegate::actionAt(const QPoint& point, const QStyleOptionViewItem& op
 bool RowActionsDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                      const QModelIndex& index)
 {
-    const auto type = event->type();
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const auto action = actionAt(mouse->position().toPoint(), option, index);
-        if (action && mouse->button() == Qt::LeftButton) {
-            // A button acts on release, as buttons do; a double-click on one
-            // is two clicks, never a row activation.
-            if (type == QEvent::MouseButtonRelease) {
-                emit triggered(*action, index.row());
-            }
-            return true;
-        }
+    std::optional<Action> action;
+    if (const auto point = InCellButtonPress::position(*event)) {
+        action = actionAt(*point, option, index);
     }
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const auto outcome =
+        m_press.mouseEvent(*event, index, action ? std::optional<int>(static_cast<int>(*action)) : std::nullopt);
+    if (outcome == InCellButtonPress::Outcome::none) {
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+    if (outcome == InCellButtonPress::Outcome::clicked) {
+        emit triggered(*action, index.row());
+    }
+    return true;
 }
 
 bool RowActionsDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

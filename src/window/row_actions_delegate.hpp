@@ -6,7 +6,8 @@
 #include <QStyledItemDelegate>
 
 #include "storage/storage_item.hpp"
-#include "window/tinted_symbol_cache.hpp"
+#include "widgets/in_cell_button_press.hpp"
+#include "widgets/tinted_symbol_cache.hpp"
 #include "workspace/pane_side.hpp"
 
 namespace quillmark {
@@ -60,6 +61,7 @@ private:
     PaneSide m_side;
     bool m_presignAvailable = false;
     mutable TintedSymbolCache m_icons;
+    InCellButtonPress m_press;
 };
 
 } // namespace quillmark

@@ -14,16 +14,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "widgets/apply_segment_colors.hpp"
+#include "widgets/focus_ring.hpp"
+#include "widgets/focusable_tool_button.hpp"
+#include "widgets/row_keys.hpp"
+#include "widgets/symbol_icons.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
+#include "widgets/ui_text.hpp"
 #include "window/bookmark_list_model.hpp"
 #include "window/bookmark_row_delegate.hpp"
-#include "window/dual_pane_workspace_view.hpp"
-#include "window/focus_ring.hpp"
-#include "window/focusable_tool_button.hpp"
-#include "window/row_keys.hpp"
-#include "window/symbol_icons.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_fonts.hpp"
-#include "window/ui_text.hpp"
 #include "workspace/app_state.hpp"
 
 namespace quillmark {
@@ -71,8 +71,8 @@ protected:
 
 } // namespace
 
-SidebarView::SidebarView(const WorkspaceEnvironment& environment, DualPaneWorkspaceView& window, QWidget* parent)
-    : QWidget(parent), m_appState(environment.appState), m_window(window)
+SidebarView::SidebarView(const WorkspaceEnvironment& environment, QWidget* parent)
+    : QWidget(parent), m_appState(environment.appState)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -109,7 +109,7 @@ SidebarView::SidebarView(const WorkspaceEnvironment& environment, DualPaneWorksp
     m_bookmarks->viewport()->setAutoFillBackground(false);
     m_bookmarks->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_bookmarks, &QListView::clicked, this,
-            [this](const QModelIndex& index) { openBookmark(index, m_window.activeTargetSideForSidebar()); });
+            [this](const QModelIndex& index) { openBookmark(index, targetSide()); });
     connect(m_bookmarks, &QListView::customContextMenuRequested, this, &SidebarView::showBookmarkMenu);
     m_bookmarks->installEventFilter(this);
     connect(m_model, &QAbstractItemModel::modelReset, this, &SidebarView::fitBookmarkList);
@@ -145,18 +145,24 @@ QWidget* SidebarView::makeOpenInControl(QWidget* parent)
         segment->setCheckable(true);
         segment->setAutoDefault(false);
         segment->setToolTip(control->toolTip());
-        segment->setChecked(side == m_window.activeTargetSideForSidebar());
+        segment->setChecked(side == PaneSide::left);
         m_openIn->addButton(segment, static_cast<int>(side));
         row->addWidget(segment, 1);
     }
     connect(m_openIn, &QButtonGroup::idClicked, this,
-            [this](int side) { m_window.setActiveTargetSideForSidebar(static_cast<PaneSide>(side)); });
-    // The control shows the window's choice, whoever made it.
-    connect(&m_window, &DualPaneWorkspaceView::activeTargetSideForSidebarChanged, this, [this] {
-        m_openIn->button(static_cast<int>(m_window.activeTargetSideForSidebar()))->setChecked(true);
-        updateColors();
-    });
+            [this](int side) { emit openInSideRequested(static_cast<PaneSide>(side)); });
     return control;
+}
+
+PaneSide SidebarView::targetSide() const
+{
+    return m_openIn->checkedId() == static_cast<int>(PaneSide::right) ? PaneSide::right : PaneSide::left;
+}
+
+void SidebarView::showTargetSide(PaneSide side)
+{
+    m_openIn->button(static_cast<int>(side))->setChecked(true);
+    updateColors();
 }
 
 QLabel* SidebarView::makeSectionHeader(const QString& text, QWidget* parent)
@@ -188,13 +194,13 @@ void SidebarView::runQuickAction(QuickAction action)
 {
     switch (action) {
     case QuickAction::addConnection:
-        m_window.openBookmarkEditor(std::nullopt);
+        emit editBookmarkRequested(std::nullopt);
         break;
     case QuickAction::mountLocalFolder:
-        m_window.chooseLocalFolderForPane(m_window.activeTargetSideForSidebar());
+        emit mountFolderRequested(targetSide());
         break;
     case QuickAction::importSSHConfig:
-        m_window.importSSHConfigPanel();
+        emit importSSHConfigRequested();
         break;
     case QuickAction::moreTools:
         m_appState.setShowMoreTools(true);
@@ -231,7 +237,7 @@ bool SidebarView::eventFilter(QObject* watched, QEvent* event)
     }
     if (RowKeys::pressesButton(*key)) {
         // Return or Space does what a click on the row does.
-        openBookmark(current, m_window.activeTargetSideForSidebar());
+        openBookmark(current, targetSide());
         return true;
     }
     if (RowKeys::opensMenu(*key)) {
@@ -258,7 +264,7 @@ QMenu* SidebarView::makeBookmarkMenu(const QModelIndex& index, QWidget* parent)
             [this, id] { m_appState.selectBookmark(id, PaneSide::right); });
     menu->addSeparator();
     connect(menu->addAction(uiText("Edit Bookmark…")), &QAction::triggered, this,
-            [this, bookmark] { m_window.openBookmarkEditor(*bookmark); });
+            [this, bookmark] { emit editBookmarkRequested(*bookmark); });
     // Destructive: the red trash marks it, as the desktop marks such items.
     auto* remove = menu->addAction(SymbolIcons::tinted("trash", UiColors::red()), uiText("Delete Bookmark"));
     connect(remove, &QAction::triggered, this, [this, bookmark] { m_appState.deleteBookmark(*bookmark); });
@@ -298,19 +304,9 @@ void SidebarView::updateColors()
     const auto palette = this->palette();
     const auto sidebar = Surface::of(palette, QPalette::Window);
     for (auto* header : m_sectionHeaders) {
-        auto headerPalette = header->palette();
-        headerPalette.setColor(QPalette::WindowText, UiColors::secondaryText(sidebar));
-        header->setPalette(headerPalette);
+        UiColors::setTextColor(header, UiColors::secondaryText(sidebar));
     }
-    // The chosen segment in the accent colour, as a segmented control shows it.
-    for (auto* segment : m_openIn->buttons()) {
-        auto segmentPalette = palette;
-        if (segment->isChecked()) {
-            segmentPalette.setColor(QPalette::Button, UiColors::accent(palette));
-            segmentPalette.setColor(QPalette::ButtonText, UiColors::textOnAccent(palette));
-        }
-        segment->setPalette(segmentPalette);
-    }
+    applySegmentColors(*m_openIn, palette);
     for (auto* button : m_quickActions) {
         const auto symbol = button->property("symbol").toString().toStdString();
         button->setIcon(SymbolIcons::tinted(symbol, UiColors::accent(palette, sidebar, UiColors::Ink::symbol),

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <optional>
+
 #include <QWidget>
 
+#include "storage/connection_bookmark.hpp"
+#include "widgets/workspace_environment.hpp"
 #include "workspace/pane_side.hpp"
-#include "window/workspace_environment.hpp"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -16,19 +19,23 @@ class QToolButton;
 namespace quillmark {
 
 class BookmarkListModel;
-class DualPaneWorkspaceView;
 
 // The window's first column: which pane sidebar actions open into, the saved
 // bookmarks (a click opens one there, a context menu offers the rest), and
 // four quick actions. It keeps no state of its own: the pane choice is the
-// window's, the bookmarks are the workspace's.
+// window's, the bookmarks are the workspace's. What the window does for it,
+// it asks for by signal.
 class SidebarView : public QWidget {
     Q_OBJECT
 
 public:
     enum class QuickAction { addConnection, mountLocalFolder, importSSHConfig, moreTools };
 
-    SidebarView(const WorkspaceEnvironment& environment, DualPaneWorkspaceView& window, QWidget* parent = nullptr);
+    explicit SidebarView(const WorkspaceEnvironment& environment, QWidget* parent = nullptr);
+
+    // The pane the control shows as chosen; the window tells it its choice.
+    PaneSide targetSide() const;
+    void showTargetSide(PaneSide side);
 
     // The context menu of a bookmark row, in its order; the caller owns it.
     QMenu* makeBookmarkMenu(const QModelIndex& index, QWidget* parent);
@@ -36,6 +43,13 @@ public:
     // The parts, for the window's tests.
     QAbstractButton* openInButton(PaneSide side) const;
     QToolButton* quickActionButton(QuickAction action) const;
+
+signals:
+    void openInSideRequested(PaneSide side);
+    // Absent for a new bookmark.
+    void editBookmarkRequested(const std::optional<ConnectionBookmark>& bookmark);
+    void mountFolderRequested(PaneSide side);
+    void importSSHConfigRequested();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -55,7 +69,6 @@ private:
     void updateColors();
 
     AppState& m_appState;
-    DualPaneWorkspaceView& m_window;
     BookmarkListModel* m_model = nullptr;
     QButtonGroup* m_openIn = nullptr;
     QListView* m_bookmarks = nullptr;

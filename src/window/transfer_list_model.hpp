@@ -5,7 +5,7 @@
 
 #include "storage/transfer_direction.hpp"
 #include "storage/transfer_status.hpp"
-#include "window/ui_colors.hpp"
+#include "widgets/ui_colors.hpp"
 
 namespace quillmark {
 

@@ -11,14 +11,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "window/focusable_tool_button.hpp"
-#include "window/row_keys.hpp"
-#include "window/symbol_icons.hpp"
+#include "widgets/focusable_tool_button.hpp"
+#include "widgets/row_keys.hpp"
+#include "widgets/symbol_icons.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
+#include "widgets/ui_text.hpp"
 #include "window/transfer_list_model.hpp"
 #include "window/transfer_row_delegate.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_fonts.hpp"
-#include "window/ui_text.hpp"
 #include "workspace/app_state.hpp"
 
 namespace quillmark {
@@ -26,13 +26,6 @@ namespace quillmark {
 namespace {
 
 constexpr int headerIconSize = 14;
-
-void setTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color)
-{
-    auto palette = widget->palette();
-    palette.setColor(role, color);
-    widget->setPalette(palette);
-}
 
 // Qt's list view repaints its whole viewport for every change of data, so a
 // progress update would cost more the more rows show; here a change of one
@@ -174,13 +167,13 @@ void TransferQueueView::updateColors()
             .pixmap(headerIconSize, headerIconSize));
     const auto header = Surface::of(palette, m_count->backgroundRole());
     const auto content = Surface::of(palette, m_emptyTitle->backgroundRole());
-    setTextColor(m_count, QPalette::WindowText, UiColors::secondaryText(header));
-    setTextColor(m_emptyTitle, QPalette::WindowText, UiColors::secondaryText(content));
-    setTextColor(m_emptyHint, QPalette::WindowText, UiColors::tertiaryText(content));
+    UiColors::setTextColor(m_count, UiColors::secondaryText(header));
+    UiColors::setTextColor(m_emptyTitle, UiColors::secondaryText(content));
+    UiColors::setTextColor(m_emptyHint, UiColors::tertiaryText(content));
     // A plain line is drawn in the text colour; a divider wants less than that.
     auto line = UiColors::secondaryText(header);
     line.setAlphaF(0.4);
-    setTextColor(m_divider, QPalette::WindowText, line);
+    UiColors::setTextColor(m_divider, line);
 }
 
 void TransferQueueView::changeEvent(QEvent* event)

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "window/workspace_environment.hpp"
+#include "widgets/workspace_environment.hpp"
 
 class QFrame;
 class QLabel;

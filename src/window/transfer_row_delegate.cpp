@@ -4,15 +4,14 @@
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 
-#include "window/focus_ring.hpp"
+#include "widgets/focus_ring.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_fonts.hpp"
+#include "widgets/ui_text.hpp"
 #include "window/transfer_list_model.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_fonts.hpp"
-#include "window/ui_text.hpp"
 
 namespace quillmark {
 
@@ -116,7 +115,7 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
     if (index.data(TransferListModel::cancellableRole).toBool()) {
         auto color = UiColors::accent(palette, row, UiColors::Ink::text);
-        if (m_pressed.isValid() && m_pressed == index) {
+        if (m_press.holds(index)) {
             color = UiColors::readable(color.darker(140), row, UiColors::Ink::text);
         }
         painter->setFont(UiFonts::caption());
@@ -153,34 +152,22 @@ void TransferRowDelegate::paintProgress(QPainter* painter, const QStyleOptionVie
 bool TransferRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                       const QModelIndex& index)
 {
-    const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick) {
+    const auto point = InCellButtonPress::position(*event);
+    std::optional<int> button;
+    if (point && index.data(TransferListModel::cancellableRole).toBool() &&
+        layout(option.rect).cancel.contains(*point)) {
+        button = 0;
+    }
+    const QPersistentModelIndex held = m_press.heldRow();
+    const auto outcome = m_press.mouseEvent(*event, index, button);
+    if (outcome == InCellButtonPress::Outcome::none) {
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    const bool onButton = mouse->button() == Qt::LeftButton &&
-                          index.data(TransferListModel::cancellableRole).toBool() &&
-                          layout(option.rect).cancel.contains(mouse->position().toPoint());
-    if (type == QEvent::MouseButtonRelease) {
-        const bool wasPressed = m_pressed.isValid() && m_pressed == index;
-        const QPersistentModelIndex released = m_pressed;
-        m_pressed = QPersistentModelIndex();
-        if (auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget));
-            view && released.isValid()) {
-            view->update(released);
-        }
-        if (wasPressed && onButton) {
-            emit cancelRequested(index);
-            return true;
-        }
-        return wasPressed;
-    }
-    if (!onButton) {
-        return false;
-    }
-    m_pressed = index;
     if (auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget))) {
-        view->update(index);
+        view->update(outcome == InCellButtonPress::Outcome::pressed ? QModelIndex(index) : QModelIndex(held));
+    }
+    if (outcome == InCellButtonPress::Outcome::clicked) {
+        emit cancelRequested(index);
     }
     return true;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
-#include "window/tinted_symbol_cache.hpp"
+#include "widgets/in_cell_button_press.hpp"
+#include "widgets/tinted_symbol_cache.hpp"
 
 namespace quillmark {
 
@@ -54,8 +54,7 @@ private:
     void paintProgress(QPainter* painter, const QStyleOptionViewItem& option, const QRect& rect, double progress) const;
 
     mutable TintedSymbolCache m_icons;
-    // The row whose cancel button is held down.
-    QPersistentModelIndex m_pressed;
+    InCellButtonPress m_press;
 };
 
 } // namespace quillmark

@@ -17,6 +17,7 @@
 #include "storage/operation_cancelled.hpp"
 #include "workspace/background_call.hpp"
 #include "workspace/folder_join.hpp"
+#include "workspace/last_path_component.hpp"
 #include "workspace/transfer_rules.hpp"
 
 namespace quillmark {
@@ -33,16 +34,6 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 std::int64_t signedSize(std::size_t size)
 {
     return static_cast<std::int64_t>(std::min<std::size_t>(size, std::numeric_limits<std::int64_t>::max()));
-}
-
-// The last path component, as a file URL names it: "/a/b/" gives "b".
-std::string lastPathComponent(const fs::path& fileURL)
-{
-    auto name = fileURL.filename();
-    if (name.empty()) {
-        name = fileURL.parent_path().filename();
-    }
-    return name.string();
 }
 
 // A plain file of the local disk seen through the local folder backend, so

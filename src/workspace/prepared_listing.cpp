@@ -7,15 +7,11 @@
 #include <QString>
 
 #include "storage/natural_order.hpp"
+#include "workspace/utf8_qstring.hpp"
 
 namespace quillmark {
 
 namespace {
-
-QString qString(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::uint32_t idHash(const std::string& id)
 {

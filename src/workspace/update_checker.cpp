@@ -16,16 +16,12 @@
 #include "storage/storage_client_error.hpp"
 #include "workspace/background_call.hpp"
 #include "workspace/settings_values.hpp"
+#include "workspace/utf8_qstring.hpp"
 #include "workspace/web_url.hpp"
 
 namespace quillmark {
 
 namespace {
-
-QString qString(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::vector<std::int64_t> versionNumbers(std::string_view version)
 {

@@ -10,7 +10,7 @@
 
 #include "journeys/s3_window_journey.hpp"
 #include "sheets/chest_export_import_sheet.hpp"
-#include "sheets/tinted_label.hpp"
+#include "widgets/tinted_label.hpp"
 #include "support/listing_helpers.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/ui/named_child.hpp"

@@ -20,7 +20,7 @@
 #include "network/s3_client.hpp"
 #include "sheets/bookmark_editor_sheet.hpp"
 #include "sheets/chest_export_import_sheet.hpp"
-#include "sheets/tinted_label.hpp"
+#include "widgets/tinted_label.hpp"
 #include "window/sidebar_view.hpp"
 
 #include "support/ui/named_child.hpp"

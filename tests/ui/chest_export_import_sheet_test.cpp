@@ -23,8 +23,8 @@
 
 #include "sheets/batch_preset_row_delegate.hpp"
 #include "sheets/fitted_list_view.hpp"
-#include "sheets/row_button_delegate.hpp"
-#include "sheets/tinted_label.hpp"
+#include "widgets/row_button_delegate.hpp"
+#include "widgets/tinted_label.hpp"
 #include "storage/demo_sandbox_client.hpp"
 #include "storage/demo_sandbox_data.hpp"
 #include "storage/demo_sandbox_store.hpp"

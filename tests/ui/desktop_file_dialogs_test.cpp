@@ -26,7 +26,7 @@
 #include <QToolButton>
 
 #include "sheets/chest_export_import_sheet.hpp"
-#include "sheets/tinted_label.hpp"
+#include "widgets/tinted_label.hpp"
 #include "storage/keychain_service.hpp"
 #include "storage/uuid.hpp"
 #include "support/local_folder_bookmark.hpp"

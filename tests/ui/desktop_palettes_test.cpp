@@ -14,8 +14,8 @@
 #include "window/file_table_view.hpp"
 #include "window/presign_request.hpp"
 #include "window/readable_placeholders.hpp"
-#include "window/ui_colors.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/ui_colors.hpp"
+#include "widgets/ui_text.hpp"
 #include "workspace/app_state.hpp"
 #include "workspace/pane_state.hpp"
 

@@ -26,7 +26,7 @@
 #include "window/file_pane_view.hpp"
 #include "window/file_table_view.hpp"
 #include "window/sidebar_view.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/ui_text.hpp"
 #include "workspace/app_state.hpp"
 
 namespace quillmark {

@@ -71,8 +71,9 @@ protected:
         test::quietLaunch(settings);
         app = std::make_unique<QuillmarkApp>(settings, keys != nullptr ? *keys : keychain, &dialogs);
         for (const auto side : {PaneSide::left, PaneSide::right}) {
-            auto view = std::make_unique<FilePaneView>(app->environment(), side,
-                                                       [this](const StorageItem& item) { presigned.push_back(item); });
+            auto view = std::make_unique<FilePaneView>(app->environment(), side);
+            QObject::connect(view.get(), &FilePaneView::presignRequested,
+                             [this](const StorageItem& item) { presigned.push_back(item); });
             view->resize(560, 420);
             view->show();
             views.push_back(std::move(view));
@@ -357,6 +358,22 @@ TEST_F(FilePaneViewTest, RowButtonsDependOnTheRowTheKindAndTheSide)
         EXPECT_EQ(table(c.side).rowActions()->actionsAt(index), c.actions) << c.name;
     }
     EXPECT_TRUE(RowActionsDelegate::actionsFor(StorageItem::parentDirectory("/"), true).empty());
+
+    // A button acts on a press and a release both on it, as a real button does.
+    const auto demoRow = rowOf(PaneSide::right, "index.html");
+    const auto button = [&](std::size_t position) {
+        return table(PaneSide::right).actionButtonRect(demoRow, position).center();
+    };
+    const std::pair<QPoint, QPoint> pressAndRelease[] = {
+        {cellCentre(PaneSide::right, demoRow, FileTableModel::nameColumn), button(1)},
+        {button(1), button(0)},
+    };
+    for (const auto& [press, release] : pressAndRelease) {
+        QTest::mousePress(table(PaneSide::right).viewport(), Qt::LeftButton, {}, press);
+        QTest::mouseRelease(table(PaneSide::right).viewport(), Qt::LeftButton, {}, release);
+    }
+    EXPECT_TRUE(presigned.empty());
+    EXPECT_TRUE(state().transfers().empty());
 
     // Presign hands the file to the window; transfer copies it to the other pane.
     clickAction(PaneSide::right, "index.html", 1);

@@ -16,7 +16,7 @@
 
 #include "sheets/fitted_list_view.hpp"
 #include "sheets/maker_tools.hpp"
-#include "sheets/row_button_delegate.hpp"
+#include "widgets/row_button_delegate.hpp"
 #include "sheets/tool_list_model.hpp"
 #include "sheets/tool_row_delegate.hpp"
 #include "support/qt/quiet_launch.hpp"
@@ -28,7 +28,7 @@
 #include "support/untouchable_keychain.hpp"
 #include "window/dual_pane_workspace_view.hpp"
 #include "window/quillmark_app.hpp"
-#include "window/symbol_icons.hpp"
+#include "widgets/symbol_icons.hpp"
 #include "workspace/anonymous_telemetry.hpp"
 #include "workspace/link_opener.hpp"
 #include "workspace/update_checker.hpp"

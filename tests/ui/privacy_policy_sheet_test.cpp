@@ -20,7 +20,7 @@
 #include "support/untouchable_keychain.hpp"
 #include "window/dual_pane_workspace_view.hpp"
 #include "window/quillmark_app.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/ui_text.hpp"
 #include "workspace/anonymous_telemetry.hpp"
 #include "workspace/update_checker.hpp"
 

@@ -22,7 +22,7 @@
 #include "support/ui/screenshots.hpp"
 #include "support/ui/workspace_window_test.hpp"
 #include "window/bookmark_row_delegate.hpp"
-#include "window/ui_colors.hpp"
+#include "widgets/ui_colors.hpp"
 #include "workspace/app_state.hpp"
 
 namespace quillmark {

@@ -8,7 +8,7 @@
 
 #include "storage/storage_item.hpp"
 #include "storage/storage_protocol.hpp"
-#include "window/symbol_icons.hpp"
+#include "widgets/symbol_icons.hpp"
 
 namespace quillmark {
 namespace {

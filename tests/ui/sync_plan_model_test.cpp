@@ -7,7 +7,7 @@
 #include <QFont>
 #include <QSignalSpy>
 
-#include "window/ui_colors.hpp"
+#include "widgets/ui_colors.hpp"
 #include "workspace/folder_sync_engine.hpp"
 
 namespace quillmark {

@@ -21,6 +21,7 @@
 #include "window/message_box_alert_presenter.hpp"
 #include "window/transfer_list_model.hpp"
 #include "window/transfer_row_delegate.hpp"
+#include "widgets/ui_colors.hpp"
 #include "workspace/anonymous_telemetry.hpp"
 #include "workspace/update_checker.hpp"
 

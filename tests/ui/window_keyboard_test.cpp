@@ -25,7 +25,7 @@
 #include "window/row_actions_delegate.hpp"
 #include "window/sidebar_view.hpp"
 #include "window/transfer_queue_view.hpp"
-#include "window/ui_text.hpp"
+#include "widgets/ui_text.hpp"
 #include "workspace/app_state.hpp"
 #include "workspace/pane_state.hpp"
 

@@ -13,7 +13,7 @@
 #include <QTextItem>
 #include <QWidget>
 
-#include "window/ui_colors.hpp"
+#include "widgets/ui_colors.hpp"
 
 namespace quillmark::test {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "window/file_dialogs.hpp"
+#include "widgets/file_dialogs.hpp"
 
 namespace quillmark::test {
 

@@ -7,7 +7,7 @@
 #include "support/ui/scripted_file_dialogs.hpp"
 #include "window/desktop_link_opener.hpp"
 #include "window/message_box_alert_presenter.hpp"
-#include "window/workspace_environment.hpp"
+#include "widgets/workspace_environment.hpp"
 #include "workspace/anonymous_telemetry.hpp"
 #include "workspace/app_state.hpp"
 #include "workspace/update_checker.hpp"

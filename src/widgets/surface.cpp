@@ -1,9 +1,9 @@
-#include "window/surface.hpp"
+#include "widgets/surface.hpp"
 
 #include <QStyleOptionViewItem>
 #include <QWidget>
 
-#include "window/ui_colors.hpp"
+#include "widgets/ui_colors.hpp"
 
 namespace quillmark {
 

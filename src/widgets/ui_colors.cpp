@@ -1,6 +1,8 @@
-#include "window/ui_colors.hpp"
+#include "widgets/ui_colors.hpp"
 
 #include <cmath>
+
+#include <QWidget>
 
 namespace quillmark {
 
@@ -146,6 +148,18 @@ QColor UiColors::composited(const QColor& top, const QColor& bottom)
 {
     const auto over = top.toRgb();
     return mixed(opaque(bottom), opaque(over), over.alphaF());
+}
+
+void UiColors::setTextColor(QWidget* widget, const QColor& color)
+{
+    // Only these roles are set; the others keep following the parent.
+    QPalette palette;
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, color);
+        palette.setColor(group, QPalette::Text, color);
+        palette.setColor(group, QPalette::ButtonText, color);
+    }
+    widget->setPalette(palette);
 }
 
 } // namespace quillmark

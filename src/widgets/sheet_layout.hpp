@@ -3,7 +3,6 @@
 #include <QString>
 
 class QDialog;
-class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -15,8 +14,9 @@ public:
     // A column of rows, `spacing` apart, inside `padding` on every side, in a
     // sheet exactly `width` wide whose height follows what the rows show.
     static QVBoxLayout* fixedWidthColumn(QDialog& sheet, int width, int padding, int spacing);
-    // A button that Return never presses: only a sheet's default action may be the default.
-    static QPushButton* plainButton(const QString& text, QWidget* parent);
+    // The same column laid straight on a sheet of that width, whose height
+    // is the sheet's own.
+    static QVBoxLayout* column(QDialog& sheet, int width, int padding, int spacing);
 };
 
 } // namespace quillmark

@@ -1,8 +1,9 @@
-#include "window/ui_fonts.hpp"
+#include "widgets/ui_fonts.hpp"
 
 #include <algorithm>
 
 #include <QApplication>
+#include <QFontDatabase>
 
 namespace quillmark {
 
@@ -68,6 +69,20 @@ QFont UiFonts::smallestCaption(QFont::Weight weight)
 QFont UiFonts::weighted(QFont font, QFont::Weight weight)
 {
     font.setWeight(weight);
+    return font;
+}
+
+QFont UiFonts::smaller(QFont font)
+{
+    font.setPointSizeF(std::max(6.0, font.pointSizeF() - 1.5));
+    return font;
+}
+
+QFont UiFonts::monospaced(const QFont& sized)
+{
+    auto font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(sized.pointSizeF());
+    font.setWeight(sized.weight());
     return font;
 }
 

@@ -1,4 +1,4 @@
-#include "window/row_keys.hpp"
+#include "widgets/row_keys.hpp"
 
 #include <QKeyEvent>
 

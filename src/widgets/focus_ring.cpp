@@ -1,9 +1,9 @@
-#include "window/focus_ring.hpp"
+#include "widgets/focus_ring.hpp"
 
 #include <QPainter>
 #include <QPalette>
 
-#include "window/ui_colors.hpp"
+#include "widgets/ui_colors.hpp"
 
 namespace quillmark {
 

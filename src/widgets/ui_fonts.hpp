@@ -20,6 +20,10 @@ public:
     static QFont smallestCaption(QFont::Weight weight = QFont::Normal);
 
     static QFont weighted(QFont font, QFont::Weight weight);
+    // A step below the font given, for secondary lines beside it.
+    static QFont smaller(QFont font);
+    // The system's fixed-width font at the size and weight of the given one.
+    static QFont monospaced(const QFont& sized);
 };
 
 } // namespace quillmark

@@ -1,7 +1,6 @@
-#include "sheets/sheet_layout.hpp"
+#include "widgets/sheet_layout.hpp"
 
 #include <QDialog>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quillmark {
@@ -22,12 +21,13 @@ QVBoxLayout* SheetLayout::fixedWidthColumn(QDialog& sheet, int width, int paddin
     return column;
 }
 
-QPushButton* SheetLayout::plainButton(const QString& text, QWidget* parent)
+QVBoxLayout* SheetLayout::column(QDialog& sheet, int width, int padding, int spacing)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
+    sheet.setFixedWidth(width);
+    auto* column = new QVBoxLayout(&sheet);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(spacing);
+    return column;
 }
 
 } // namespace quillmark

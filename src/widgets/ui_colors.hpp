@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QPalette>
 
-#include "window/surface.hpp"
+#include "widgets/surface.hpp"
+
+class QWidget;
 
 namespace quillmark {
 
@@ -48,6 +50,10 @@ public:
     static double contrastRatio(const QColor& first, const QColor& second);
     // A see-through colour laid over an opaque one.
     static QColor composited(const QColor& top, const QColor& bottom);
+
+    // Colours a label's text (and a check box's or button's), active or not.
+    // A colour taken from the palette is set again when the palette changes.
+    static void setTextColor(QWidget* widget, const QColor& color);
 };
 
 } // namespace quillmark

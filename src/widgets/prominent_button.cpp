@@ -1,4 +1,4 @@
-#include "sheets/prominent_button.hpp"
+#include "widgets/prominent_button.hpp"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <QStyleOptionButton>
 
-#include "window/ui_colors.hpp"
+#include "widgets/ui_colors.hpp"
 
 namespace quillmark {
 

@@ -1,10 +1,10 @@
-#include "sheets/symbol_label.hpp"
+#include "widgets/symbol_label.hpp"
 
 #include <utility>
 
 #include <QEvent>
 
-#include "window/symbol_icons.hpp"
+#include "widgets/symbol_icons.hpp"
 
 namespace quillmark {
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
+
+#include "widgets/in_cell_button_press.hpp"
 
 class QAbstractItemView;
 
@@ -60,7 +61,7 @@ private:
     bool isLastRow(const QModelIndex& index) const;
 
     int m_rowGap;
-    QPersistentModelIndex m_pressed;
+    InCellButtonPress m_press;
 };
 
 } // namespace quillmark

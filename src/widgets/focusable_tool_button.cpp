@@ -1,8 +1,8 @@
-#include "window/focusable_tool_button.hpp"
+#include "widgets/focusable_tool_button.hpp"
 
 #include <QPainter>
 
-#include "window/focus_ring.hpp"
+#include "widgets/focus_ring.hpp"
 
 namespace quillmark {
 

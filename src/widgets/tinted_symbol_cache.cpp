@@ -1,9 +1,10 @@
-#include "window/tinted_symbol_cache.hpp"
+#include "widgets/tinted_symbol_cache.hpp"
 
 #include <QColor>
 #include <QIcon>
 
-#include "window/symbol_icons.hpp"
+#include "widgets/symbol_icons.hpp"
+#include "workspace/utf8_qstring.hpp"
 
 namespace quillmark {
 
@@ -17,9 +18,8 @@ constexpr qsizetype cacheLimit = 64;
 
 QPixmap TintedSymbolCache::pixmap(std::string_view symbol, const QColor& color, int size, qreal devicePixelRatio)
 {
-    const auto key = QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size())) + QLatin1Char('|') +
-                     color.name(QColor::HexArgb) + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') +
-                     QString::number(devicePixelRatio);
+    const auto key = qString(symbol) + QLatin1Char('|') + color.name(QColor::HexArgb) + QLatin1Char('|') +
+                     QString::number(size) + QLatin1Char('|') + QString::number(devicePixelRatio);
     if (const auto found = m_pixmaps.constFind(key); found != m_pixmaps.constEnd()) {
         return *found;
     }

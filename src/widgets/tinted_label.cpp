@@ -1,8 +1,8 @@
-#include "sheets/tinted_label.hpp"
+#include "widgets/tinted_label.hpp"
 
 #include <QEvent>
 
-#include "window/ui_colors.hpp"
+#include "widgets/ui_colors.hpp"
 
 namespace quillmark {
 

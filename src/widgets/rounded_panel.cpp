@@ -1,4 +1,4 @@
-#include "sheets/rounded_panel.hpp"
+#include "widgets/rounded_panel.hpp"
 
 #include <QPainter>
 #include <QPainterPath>

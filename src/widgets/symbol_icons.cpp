@@ -1,4 +1,4 @@
-#include "window/symbol_icons.hpp"
+#include "widgets/symbol_icons.hpp"
 
 #include <QFile>
 #include <QGuiApplication>

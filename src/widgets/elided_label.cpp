@@ -1,4 +1,4 @@
-#include "sheets/elided_label.hpp"
+#include "widgets/elided_label.hpp"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,15 +1,14 @@
-#include "sheets/row_button_delegate.hpp"
+#include "widgets/row_button_delegate.hpp"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QToolTip>
 
-#include "window/focus_ring.hpp"
+#include "widgets/focus_ring.hpp"
 
 namespace quillmark {
 
@@ -99,7 +98,7 @@ void RowButtonDelegate::paintButton(QPainter* painter, const QStyleOptionViewIte
     }
     if (enabled) {
         button.state |= QStyle::State_Enabled;
-        if (m_pressed == index) {
+        if (m_press.holds(index)) {
             button.state |= QStyle::State_Sunken;
         }
     }
@@ -124,35 +123,21 @@ bool RowButtonDelegate::pressButton(const QModelIndex& index)
 bool RowButtonDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
                                     const QModelIndex& index)
 {
-    const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick) {
+    const auto point = InCellButtonPress::position(*event);
+    std::optional<int> button;
+    if (point && isEnabled(index) && buttonRect(option, index).contains(*point)) {
+        button = 0;
+    }
+    const auto outcome = m_press.mouseEvent(*event, index, button);
+    if (outcome == InCellButtonPress::Outcome::none) {
         return false;
     }
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    const bool onButton = mouse->button() == Qt::LeftButton &&
-                          buttonRect(option, index).contains(mouse->position().toPoint()) && isEnabled(index);
-    auto* view = const_cast<QWidget*>(option.widget);
-    const auto repaint = [view] {
-        if (view != nullptr) {
-            if (auto* itemView = qobject_cast<QAbstractItemView*>(view)) {
-                itemView->viewport()->update();
-            }
-        }
-    };
-    if (type == QEvent::MouseButtonRelease) {
-        const bool clicked = onButton && m_pressed == index;
-        m_pressed = QPersistentModelIndex();
-        repaint();
-        if (clicked) {
-            emit buttonClicked(index);
-        }
-        return clicked;
+    if (auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget))) {
+        view->viewport()->update();
     }
-    if (!onButton) {
-        return false;
+    if (outcome == InCellButtonPress::Outcome::clicked) {
+        emit buttonClicked(index);
     }
-    m_pressed = index;
-    repaint();
     return true;
 }
 

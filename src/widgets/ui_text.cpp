@@ -1,4 +1,4 @@
-#include "window/ui_text.hpp"
+#include "widgets/ui_text.hpp"
 
 #include <QCoreApplication>
 
