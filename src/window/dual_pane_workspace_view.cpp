@@ -1,5 +1,6 @@
 #include "window/dual_pane_workspace_view.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <QAction>
@@ -94,7 +95,8 @@ void DualPaneWorkspaceView::buildLayout()
     m_leftPane = new FilePaneView(m_environment, PaneSide::left, panes);
     m_rightPane = new FilePaneView(m_environment, PaneSide::right, panes);
     for (auto* pane : {m_leftPane, m_rightPane}) {
-        pane->setMinimumWidth(paneMinimumWidth);
+        // At least 380, and as wide as its table's columns at their minimums.
+        pane->setMinimumWidth(std::max(paneMinimumWidth, pane->minimumSizeHint().width()));
         panes->addWidget(pane);
         connect(pane, &FilePaneView::presignRequested, this, [this, side = pane->side()](const StorageItem& item) {
             setPresignTarget(PresignRequest{item, side});

@@ -36,6 +36,8 @@ constexpr ColumnWidths columnWidths[] = {
     {100, 130, unbounded},
     {95, 110, 130},
 };
+static_assert(RowActionsDelegate::widthOfFourButtons <= columnWidths[FileTableModel::actionsColumn].minimum,
+              "a file's four buttons fit the actions column at its narrowest");
 
 } // namespace
 
@@ -116,6 +118,15 @@ void FileTableView::clampSection(int section, int size)
     const auto& widths = columnWidths[section];
     m_wantedWidths[static_cast<std::size_t>(section)] = std::clamp(size, widths.minimum, widths.maximum);
     fitColumns();
+}
+
+QSize FileTableView::minimumSizeHint() const
+{
+    int columns = 0;
+    for (const auto& widths : columnWidths) {
+        columns += widths.minimum;
+    }
+    return {columns + 2 * frameWidth(), QTableView::minimumSizeHint().height()};
 }
 
 void FileTableView::resizeEvent(QResizeEvent* event)

@@ -34,6 +34,9 @@ public:
     // The selected row's buttons as menu items, in their order, each titled
     // with its help text; none for a row without buttons. The caller owns it.
     QMenu* makeRowMenu(int row, QWidget* parent);
+    // Wide enough for every column at its minimum, so a narrow window takes
+    // its room from the sidebar before the table scrolls sideways.
+    QSize minimumSizeHint() const override;
 
 signals:
     // A double-click on a name, or Return on a folder or the ".." row.

@@ -25,9 +25,11 @@ public:
         trash,
     };
 
-    static constexpr int buttonSize = 20;
+    // Four buttons fit the actions column at its 95-point minimum.
+    static constexpr int buttonSize = 18;
     static constexpr int spacing = 6;
-    static constexpr int leadingPadding = 6;
+    static constexpr int leadingPadding = 4;
+    static constexpr int widthOfFourButtons = leadingPadding + 4 * buttonSize + 3 * spacing;
 
     RowActionsDelegate(PaneSide side, QObject* parent = nullptr);
 

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QScrollBar>
 #include <QTest>
 
 #include "network/s3_client.hpp"
@@ -87,6 +88,10 @@ TEST_F(DualPaneWorkspaceViewTest, TheWindowKeepsItsMinimumSizeAndItsColumnsTheir
         EXPECT_GE(widths[2], 100);
         EXPECT_GE(widths[3], 95);
         EXPECT_LT(widths[2], 130) << "the modified date gave way first";
+    }
+    // The sidebar gives way before the tables scroll sideways.
+    for (auto* table : window().findChildren<FileTableView*>()) {
+        EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0) << "a table scrolls sideways at the minimum size";
     }
     // With room to spare the others are back at their ideal widths.
     window().resize(1600, 800);
