@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -18,9 +17,12 @@
 #include "storage/error_description.hpp"
 #include "storage/unicode_text.hpp"
 #include "storage/uuid.hpp"
+#include "widgets/follow_palette.hpp"
 #include "widgets/plain_button.hpp"
 #include "widgets/sheet_layout.hpp"
 #include "widgets/symbol_icons.hpp"
+#include "widgets/symbol_label.hpp"
+#include "widgets/tinted_label.hpp"
 #include "widgets/ui_colors.hpp"
 #include "widgets/ui_text.hpp"
 #include "workspace/app_state.hpp"
@@ -96,6 +98,7 @@ BookmarkEditorSheet::BookmarkEditorSheet(const WorkspaceEnvironment& environment
     showRowsForKind();
     updateSaveEnabled();
     applyPalette();
+    followPalette(*this, [this] { applyPalette(); });
     fitHeight();
 }
 
@@ -167,18 +170,24 @@ void BookmarkEditorSheet::buildLayout()
 
     auto* note = new QHBoxLayout();
     note->setSpacing(noteSpacing);
-    m_lockIcon = new QLabel(this);
-    m_lockIcon->setObjectName(QStringLiteral("lockIcon"));
-    note->addWidget(m_lockIcon, 0, Qt::AlignTop);
-    m_keychainNote =
-        new QLabel(uiText("Credentials are stored exclusively in macOS Keychain — never plaintext on disk."), this);
+    auto* lockIcon = new SymbolLabel(
+        "lock.fill", noteIconSize,
+        [](const QPalette& palette) {
+            return UiColors::readable(UiColors::green(), Surface::of(palette, QPalette::Window), UiColors::Ink::symbol);
+        },
+        this);
+    lockIcon->setObjectName(QStringLiteral("lockIcon"));
+    note->addWidget(lockIcon, 0, Qt::AlignTop);
+    m_keychainNote = new TintedLabel(
+        TintedLabel::Tint::secondary,
+        uiText("Credentials are stored exclusively in macOS Keychain — never plaintext on disk."), this);
     m_keychainNote->setObjectName(QStringLiteral("keychainNote"));
     m_keychainNote->setWordWrap(true);
     m_keychainNote->setFont(scaledFont(font(), 0.85, QFont::Normal));
     note->addWidget(m_keychainNote, 1);
     stack->addLayout(note);
 
-    m_errorLine = new QLabel(this);
+    m_errorLine = new TintedLabel(TintedLabel::Tint::red, {}, this);
     m_errorLine->setObjectName(QStringLiteral("errorLine"));
     m_errorLine->setWordWrap(true);
     m_errorLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -358,28 +367,9 @@ void BookmarkEditorSheet::setErrorMessage(QString message)
     fitHeight();
 }
 
-void BookmarkEditorSheet::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        applyPalette();
-    }
-}
-
 void BookmarkEditorSheet::applyPalette()
 {
     const auto base = palette();
-
-    UiColors::setTextColor(m_keychainNote,
-                           UiColors::secondaryText(Surface::of(base, m_keychainNote->backgroundRole())));
-
-    const auto lock =
-        UiColors::readable(UiColors::green(), Surface::of(base, m_lockIcon->backgroundRole()), UiColors::Ink::symbol);
-    m_lockIcon->setPixmap(SymbolIcons::tinted("lock.fill", lock, noteIconSize).pixmap(noteIconSize));
-
-    UiColors::setTextColor(
-        m_errorLine,
-        UiColors::readable(UiColors::red(), Surface::of(base, m_errorLine->backgroundRole()), UiColors::Ink::text));
 
     // The prominent look: filled with the accent while enabled; a disabled
     // button keeps the palette's own disabled colours.

@@ -41,9 +41,6 @@ public:
     // closes the sheet, or shows the error in the red line and stays open.
     void save();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void buildLayout();
     void loadExistingBookmark();
@@ -80,7 +77,6 @@ private:
     QLineEdit* m_secretField = nullptr;
     QLineEdit* m_portField = nullptr;
     QLineEdit* m_initialPathField = nullptr;
-    QLabel* m_lockIcon = nullptr;
     QLabel* m_keychainNote = nullptr;
     QLabel* m_errorLine = nullptr;
     QPushButton* m_cancelButton = nullptr;
