@@ -114,6 +114,14 @@ void BookmarkEditorSheet::buildLayout()
     titleLabel->setFont(scaledFont(font(), 1.25, QFont::DemiBold));
     stack->addWidget(titleLabel);
 
+    stack->addWidget(buildForm());
+    stack->addLayout(buildKeychainNote());
+    stack->addWidget(buildErrorLine());
+    stack->addLayout(buildButtons());
+}
+
+QWidget* BookmarkEditorSheet::buildForm()
+{
     // The grouped form: one framed box, labels leading, controls trailing.
     auto* group = new QFrame(this);
     group->setObjectName(QStringLiteral("formGroup"));
@@ -123,7 +131,6 @@ void BookmarkEditorSheet::buildLayout()
     m_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     m_form->setRowWrapPolicy(QFormLayout::DontWrapRows);
     m_form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    stack->addWidget(group);
 
     auto addField = [&](const char* objectName, const char* label) {
         auto* field = new QLineEdit(group);
@@ -168,6 +175,15 @@ void BookmarkEditorSheet::buildLayout()
     m_initialPathField = addField("initialPathField", "Initial Path");
     m_initialPathField->setText(QStringLiteral("/"));
 
+    connect(m_protocolPicker, &QComboBox::currentIndexChanged, this, &BookmarkEditorSheet::pickStorageProtocol);
+    connect(m_nameField, &QLineEdit::textChanged, this, &BookmarkEditorSheet::updateSaveEnabled);
+    connect(m_endpointField, &QLineEdit::textChanged, this, &BookmarkEditorSheet::updateSaveEnabled);
+    connect(m_portField, &QLineEdit::editingFinished, this, &BookmarkEditorSheet::commitPortText);
+    return group;
+}
+
+QLayout* BookmarkEditorSheet::buildKeychainNote()
+{
     auto* note = new QHBoxLayout();
     note->setSpacing(noteSpacing);
     auto* lockIcon = new SymbolLabel(
@@ -185,16 +201,22 @@ void BookmarkEditorSheet::buildLayout()
     m_keychainNote->setWordWrap(true);
     m_keychainNote->setFont(scaledFont(font(), 0.85, QFont::Normal));
     note->addWidget(m_keychainNote, 1);
-    stack->addLayout(note);
+    return note;
+}
 
+QWidget* BookmarkEditorSheet::buildErrorLine()
+{
     m_errorLine = new TintedLabel(TintedLabel::Tint::red, {}, this);
     m_errorLine->setObjectName(QStringLiteral("errorLine"));
     m_errorLine->setWordWrap(true);
     m_errorLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_errorLine->setFont(scaledFont(font(), 0.85, QFont::Normal));
     m_errorLine->hide();
-    stack->addWidget(m_errorLine);
+    return m_errorLine;
+}
 
+QLayout* BookmarkEditorSheet::buildButtons()
+{
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
     m_cancelButton = plainButton(uiText("Cancel"), this);
@@ -204,14 +226,10 @@ void BookmarkEditorSheet::buildLayout()
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     m_saveButton->setDefault(true);
     buttons->addWidget(m_saveButton);
-    stack->addLayout(buttons);
 
-    connect(m_protocolPicker, &QComboBox::currentIndexChanged, this, &BookmarkEditorSheet::pickStorageProtocol);
-    connect(m_nameField, &QLineEdit::textChanged, this, &BookmarkEditorSheet::updateSaveEnabled);
-    connect(m_endpointField, &QLineEdit::textChanged, this, &BookmarkEditorSheet::updateSaveEnabled);
-    connect(m_portField, &QLineEdit::editingFinished, this, &BookmarkEditorSheet::commitPortText);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_saveButton, &QPushButton::clicked, this, &BookmarkEditorSheet::save);
+    return buttons;
 }
 
 void BookmarkEditorSheet::loadExistingBookmark()

@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -43,6 +44,11 @@ public:
 
 private:
     void buildLayout();
+    QWidget* buildForm();
+    // The lock and the line on where the secret is kept.
+    QLayout* buildKeychainNote();
+    QWidget* buildErrorLine();
+    QLayout* buildButtons();
     void loadExistingBookmark();
     // The user picked a kind in the picker.
     void pickStorageProtocol(int index);
