@@ -56,7 +56,28 @@ TransferQueueView::TransferQueueView(const WorkspaceEnvironment& environment, QW
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(buildHeader());
 
+    m_divider = new QFrame(this);
+    m_divider->setFrameShape(QFrame::HLine);
+    m_divider->setFrameShadow(QFrame::Plain);
+    layout->addWidget(m_divider);
+
+    m_content = new QStackedWidget(this);
+    m_content->addWidget(buildList());
+    m_content->addWidget(buildEmptyState());
+    layout->addWidget(m_content, 1);
+
+    // The count, the clear button and the empty state follow every change;
+    // the rows follow the model's finer notices.
+    connect(&m_appState, &AppState::transfersChanged, this, &TransferQueueView::updateHeader);
+    updateHeader();
+    tintDivider();
+    followPalette(*this, [this] { tintDivider(); });
+}
+
+QWidget* TransferQueueView::buildHeader()
+{
     m_header = new QWidget(this);
     m_header->setAutoFillBackground(true);
     m_header->setBackgroundRole(QPalette::Window);
@@ -82,14 +103,11 @@ TransferQueueView::TransferQueueView(const WorkspaceEnvironment& environment, QW
     m_clear->setToolTip(uiText("Clear completed and cancelled transfers"));
     connect(m_clear, &QToolButton::clicked, &m_appState, &AppState::clearCompletedTransfers);
     header->addWidget(m_clear);
-    layout->addWidget(m_header);
+    return m_header;
+}
 
-    m_divider = new QFrame(this);
-    m_divider->setFrameShape(QFrame::HLine);
-    m_divider->setFrameShadow(QFrame::Plain);
-    layout->addWidget(m_divider);
-
-    m_content = new QStackedWidget(this);
+QWidget* TransferQueueView::buildList()
+{
     m_model = new TransferListModel(m_appState, this);
     m_delegate = new TransferRowDelegate(this);
     m_list = new TransferListView(m_content);
@@ -105,8 +123,11 @@ TransferQueueView::TransferQueueView(const WorkspaceEnvironment& environment, QW
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     connect(m_delegate, &TransferRowDelegate::cancelRequested, this, &TransferQueueView::cancelTransferAt);
     m_list->installEventFilter(this);
-    m_content->addWidget(m_list);
+    return m_list;
+}
 
+QWidget* TransferQueueView::buildEmptyState()
+{
     m_empty = new QWidget(m_content);
     m_empty->setObjectName(QStringLiteral("emptyState"));
     auto* empty = new QVBoxLayout(m_empty);
@@ -124,15 +145,7 @@ TransferQueueView::TransferQueueView(const WorkspaceEnvironment& environment, QW
     emptyHint->setWordWrap(true);
     empty->addWidget(emptyHint);
     empty->addStretch(1);
-    m_content->addWidget(m_empty);
-    layout->addWidget(m_content, 1);
-
-    // The count, the clear button and the empty state follow every change;
-    // the rows follow the model's finer notices.
-    connect(&m_appState, &AppState::transfersChanged, this, &TransferQueueView::updateHeader);
-    updateHeader();
-    tintDivider();
-    followPalette(*this, [this] { tintDivider(); });
+    return m_empty;
 }
 
 void TransferQueueView::cancelTransferAt(const QModelIndex& index)

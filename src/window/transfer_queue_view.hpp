@@ -35,6 +35,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The title, the count and the clear button.
+    QWidget* buildHeader();
+    QWidget* buildList();
+    // Two lines that say how to start a transfer.
+    QWidget* buildEmptyState();
     void cancelTransferAt(const QModelIndex& index);
     void updateHeader();
     void tintDivider();
