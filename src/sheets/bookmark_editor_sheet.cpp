@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -18,9 +17,12 @@
 #include "storage/error_description.hpp"
 #include "storage/unicode_text.hpp"
 #include "storage/uuid.hpp"
+#include "widgets/follow_palette.hpp"
 #include "widgets/plain_button.hpp"
 #include "widgets/sheet_layout.hpp"
 #include "widgets/symbol_icons.hpp"
+#include "widgets/symbol_label.hpp"
+#include "widgets/tinted_label.hpp"
 #include "widgets/ui_colors.hpp"
 #include "widgets/ui_text.hpp"
 #include "workspace/app_state.hpp"
@@ -96,6 +98,7 @@ BookmarkEditorSheet::BookmarkEditorSheet(const WorkspaceEnvironment& environment
     showRowsForKind();
     updateSaveEnabled();
     applyPalette();
+    followPalette(*this, [this] { applyPalette(); });
     fitHeight();
 }
 
@@ -111,6 +114,14 @@ void BookmarkEditorSheet::buildLayout()
     titleLabel->setFont(scaledFont(font(), 1.25, QFont::DemiBold));
     stack->addWidget(titleLabel);
 
+    stack->addWidget(buildForm());
+    stack->addLayout(buildKeychainNote());
+    stack->addWidget(buildErrorLine());
+    stack->addLayout(buildButtons());
+}
+
+QWidget* BookmarkEditorSheet::buildForm()
+{
     // The grouped form: one framed box, labels leading, controls trailing.
     auto* group = new QFrame(this);
     group->setObjectName(QStringLiteral("formGroup"));
@@ -120,7 +131,6 @@ void BookmarkEditorSheet::buildLayout()
     m_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     m_form->setRowWrapPolicy(QFormLayout::DontWrapRows);
     m_form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    stack->addWidget(group);
 
     auto addField = [&](const char* objectName, const char* label) {
         auto* field = new QLineEdit(group);
@@ -165,27 +175,48 @@ void BookmarkEditorSheet::buildLayout()
     m_initialPathField = addField("initialPathField", "Initial Path");
     m_initialPathField->setText(QStringLiteral("/"));
 
+    connect(m_protocolPicker, &QComboBox::currentIndexChanged, this, &BookmarkEditorSheet::pickStorageProtocol);
+    connect(m_nameField, &QLineEdit::textChanged, this, &BookmarkEditorSheet::updateSaveEnabled);
+    connect(m_endpointField, &QLineEdit::textChanged, this, &BookmarkEditorSheet::updateSaveEnabled);
+    connect(m_portField, &QLineEdit::editingFinished, this, &BookmarkEditorSheet::commitPortText);
+    return group;
+}
+
+QLayout* BookmarkEditorSheet::buildKeychainNote()
+{
     auto* note = new QHBoxLayout();
     note->setSpacing(noteSpacing);
-    m_lockIcon = new QLabel(this);
-    m_lockIcon->setObjectName(QStringLiteral("lockIcon"));
-    note->addWidget(m_lockIcon, 0, Qt::AlignTop);
-    m_keychainNote =
-        new QLabel(uiText("Credentials are stored exclusively in macOS Keychain — never plaintext on disk."), this);
+    auto* lockIcon = new SymbolLabel(
+        "lock.fill", noteIconSize,
+        [](const QPalette& palette) {
+            return UiColors::readable(UiColors::green(), Surface::of(palette, QPalette::Window), UiColors::Ink::symbol);
+        },
+        this);
+    lockIcon->setObjectName(QStringLiteral("lockIcon"));
+    note->addWidget(lockIcon, 0, Qt::AlignTop);
+    m_keychainNote = new TintedLabel(
+        TintedLabel::Tint::secondary,
+        uiText("Credentials are stored exclusively in macOS Keychain — never plaintext on disk."), this);
     m_keychainNote->setObjectName(QStringLiteral("keychainNote"));
     m_keychainNote->setWordWrap(true);
     m_keychainNote->setFont(scaledFont(font(), 0.85, QFont::Normal));
     note->addWidget(m_keychainNote, 1);
-    stack->addLayout(note);
+    return note;
+}
 
-    m_errorLine = new QLabel(this);
+QWidget* BookmarkEditorSheet::buildErrorLine()
+{
+    m_errorLine = new TintedLabel(TintedLabel::Tint::red, {}, this);
     m_errorLine->setObjectName(QStringLiteral("errorLine"));
     m_errorLine->setWordWrap(true);
     m_errorLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_errorLine->setFont(scaledFont(font(), 0.85, QFont::Normal));
     m_errorLine->hide();
-    stack->addWidget(m_errorLine);
+    return m_errorLine;
+}
 
+QLayout* BookmarkEditorSheet::buildButtons()
+{
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
     m_cancelButton = plainButton(uiText("Cancel"), this);
@@ -195,14 +226,10 @@ void BookmarkEditorSheet::buildLayout()
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     m_saveButton->setDefault(true);
     buttons->addWidget(m_saveButton);
-    stack->addLayout(buttons);
 
-    connect(m_protocolPicker, &QComboBox::currentIndexChanged, this, &BookmarkEditorSheet::pickStorageProtocol);
-    connect(m_nameField, &QLineEdit::textChanged, this, &BookmarkEditorSheet::updateSaveEnabled);
-    connect(m_endpointField, &QLineEdit::textChanged, this, &BookmarkEditorSheet::updateSaveEnabled);
-    connect(m_portField, &QLineEdit::editingFinished, this, &BookmarkEditorSheet::commitPortText);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_saveButton, &QPushButton::clicked, this, &BookmarkEditorSheet::save);
+    return buttons;
 }
 
 void BookmarkEditorSheet::loadExistingBookmark()
@@ -358,28 +385,9 @@ void BookmarkEditorSheet::setErrorMessage(QString message)
     fitHeight();
 }
 
-void BookmarkEditorSheet::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        applyPalette();
-    }
-}
-
 void BookmarkEditorSheet::applyPalette()
 {
     const auto base = palette();
-
-    UiColors::setTextColor(m_keychainNote,
-                           UiColors::secondaryText(Surface::of(base, m_keychainNote->backgroundRole())));
-
-    const auto lock =
-        UiColors::readable(UiColors::green(), Surface::of(base, m_lockIcon->backgroundRole()), UiColors::Ink::symbol);
-    m_lockIcon->setPixmap(SymbolIcons::tinted("lock.fill", lock, noteIconSize).pixmap(noteIconSize));
-
-    UiColors::setTextColor(
-        m_errorLine,
-        UiColors::readable(UiColors::red(), Surface::of(base, m_errorLine->backgroundRole()), UiColors::Ink::text));
 
     // The prominent look: filled with the accent while enabled; a disabled
     // button keeps the palette's own disabled colours.

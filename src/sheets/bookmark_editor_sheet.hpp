@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -41,11 +42,13 @@ public:
     // closes the sheet, or shows the error in the red line and stays open.
     void save();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void buildLayout();
+    QWidget* buildForm();
+    // The lock and the line on where the secret is kept.
+    QLayout* buildKeychainNote();
+    QWidget* buildErrorLine();
+    QLayout* buildButtons();
     void loadExistingBookmark();
     // The user picked a kind in the picker.
     void pickStorageProtocol(int index);
@@ -80,7 +83,6 @@ private:
     QLineEdit* m_secretField = nullptr;
     QLineEdit* m_portField = nullptr;
     QLineEdit* m_initialPathField = nullptr;
-    QLabel* m_lockIcon = nullptr;
     QLabel* m_keychainNote = nullptr;
     QLabel* m_errorLine = nullptr;
     QPushButton* m_cancelButton = nullptr;

@@ -1,7 +1,6 @@
 #include "sheets/folder_sync_sheet.hpp"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,11 +16,13 @@
 #include "storage/error_description.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "widgets/elided_label.hpp"
+#include "widgets/follow_palette.hpp"
 #include "widgets/plain_button.hpp"
 #include "widgets/prominent_button.hpp"
 #include "widgets/rounded_panel.hpp"
 #include "widgets/sheet_layout.hpp"
-#include "widgets/symbol_icons.hpp"
+#include "widgets/symbol_label.hpp"
+#include "widgets/tinted_label.hpp"
 #include "widgets/ui_colors.hpp"
 #include "widgets/ui_fonts.hpp"
 #include "widgets/ui_text.hpp"
@@ -38,7 +39,7 @@ constexpr int actionColumnWidth = 110; // between 95 and 115
 
 QLabel* captionLabel(const char* text, QWidget* parent)
 {
-    auto* label = new QLabel(uiText(text), parent);
+    auto* label = new TintedLabel(TintedLabel::Tint::secondary, uiText(text), parent);
     label->setFont(UiFonts::caption());
     return label;
 }
@@ -59,6 +60,7 @@ FolderSyncSheet::FolderSyncSheet(const WorkspaceEnvironment& environment, QWidge
     connect(&appState, &AppState::bookmarksChanged, this, &FolderSyncSheet::updateRoutes);
     updateRoutes();
     updateColors();
+    followPalette(*this, [this] { updateColors(); });
     updateView();
 }
 
@@ -70,10 +72,12 @@ void FolderSyncSheet::buildLayout()
 
     auto* header = new QHBoxLayout();
     header->setSpacing(8);
-    m_titleIcon = new QLabel(this);
+    auto* titleIcon = new SymbolLabel(
+        "arrow.triangle.2.circlepath", titleIconSize,
+        [](const QPalette& palette) { return palette.color(QPalette::WindowText); }, this);
     auto* title = new QLabel(uiText("sync.title"), this);
     title->setFont(UiFonts::title2(QFont::DemiBold));
-    header->addWidget(m_titleIcon);
+    header->addWidget(titleIcon);
     header->addWidget(title);
     header->addStretch();
     column->addLayout(header);
@@ -88,11 +92,11 @@ void FolderSyncSheet::buildLayout()
     column->addWidget(buildSummaryArea());
     column->addWidget(buildProgressArea());
 
-    m_statusLine = new QLabel(this);
+    m_statusLine = new TintedLabel(TintedLabel::Tint::green, {}, this);
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
     m_statusLine->setFont(UiFonts::callout());
     m_statusLine->setWordWrap(true);
-    m_errorLine = new QLabel(this);
+    m_errorLine = new TintedLabel(TintedLabel::Tint::red, {}, this);
     m_errorLine->setObjectName(QStringLiteral("errorLine"));
     m_errorLine->setFont(UiFonts::callout());
     m_errorLine->setWordWrap(true);
@@ -126,20 +130,21 @@ QWidget* FolderSyncSheet::buildRouteBox()
     row->setSpacing(12);
     row->setContentsMargins(10, 10, 10, 10);
 
-    auto routeColumn = [box](QLabel*& caption, ElidedLabel*& route, const char* captionText) {
+    auto routeColumn = [box](ElidedLabel*& route, const char* captionText) {
         auto* stack = new QVBoxLayout();
         stack->setSpacing(2);
-        caption = captionLabel(captionText, box);
         route = new ElidedLabel(Qt::ElideMiddle, box);
         route->setFont(UiFonts::monospaced(UiFonts::callout()));
-        stack->addWidget(caption);
+        stack->addWidget(captionLabel(captionText, box));
         stack->addWidget(route);
         return stack;
     };
-    row->addLayout(routeColumn(m_sourceCaption, m_sourceRoute, "Source (Left Pane)"), 1);
-    m_arrowIcon = new QLabel(box);
-    row->addWidget(m_arrowIcon);
-    row->addLayout(routeColumn(m_targetCaption, m_targetRoute, "Target (Right Pane)"), 1);
+    row->addLayout(routeColumn(m_sourceRoute, "Source (Left Pane)"), 1);
+    // On the box's own fill.
+    row->addWidget(new SymbolLabel(
+        "arrow.right", arrowIconSize,
+        [](const QPalette& palette) { return UiColors::secondaryText(Surface::of(palette, QPalette::Base)); }, box));
+    row->addLayout(routeColumn(m_targetRoute, "Target (Right Pane)"), 1);
     return box;
 }
 
@@ -161,7 +166,7 @@ QWidget* FolderSyncSheet::buildSummaryArea()
         pillRow->addWidget(pill);
     }
     pillRow->addStretch();
-    m_transferTotal = new QLabel(m_summaryArea);
+    m_transferTotal = new TintedLabel(TintedLabel::Tint::secondary, {}, m_summaryArea);
     m_transferTotal->setObjectName(QStringLiteral("transferTotalLabel"));
     m_transferTotal->setFont(UiFonts::caption());
     pillRow->addWidget(m_transferTotal);
@@ -205,9 +210,10 @@ QWidget* FolderSyncSheet::buildProgressArea()
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     bar->setMaximumWidth(240);
-    m_progressLabel = new QLabel(uiText("Comparing size & ETag metadata…"), m_progressArea);
     stack->addWidget(bar, 0, Qt::AlignHCenter);
-    stack->addWidget(m_progressLabel, 0, Qt::AlignHCenter);
+    stack->addWidget(
+        new TintedLabel(TintedLabel::Tint::secondary, uiText("Comparing size & ETag metadata…"), m_progressArea), 0,
+        Qt::AlignHCenter);
     stack->addStretch();
     return m_progressArea;
 }
@@ -228,14 +234,6 @@ void FolderSyncSheet::showEvent(QShowEvent* event)
     if (!m_shownOnce) {
         m_shownOnce = true;
         analyze();
-    }
-}
-
-void FolderSyncSheet::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        updateColors();
     }
 }
 
@@ -367,22 +365,6 @@ void FolderSyncSheet::updateView()
 void FolderSyncSheet::updateColors()
 {
     const auto& colors = palette();
-    m_titleIcon->setPixmap(
-        SymbolIcons::tinted("arrow.triangle.2.circlepath", colors.color(QPalette::WindowText), titleIconSize)
-            .pixmap(titleIconSize, titleIconSize));
-    m_arrowIcon->setPixmap(
-        SymbolIcons::tinted("arrow.right", UiColors::secondaryText(Surface::of(colors, m_arrowIcon->backgroundRole())),
-                            arrowIconSize)
-            .pixmap(arrowIconSize, arrowIconSize));
-    for (auto* label : {m_sourceCaption, m_targetCaption, m_transferTotal, m_progressLabel}) {
-        UiColors::setTextColor(label, UiColors::secondaryText(Surface::of(colors, label->backgroundRole())));
-    }
-    UiColors::setTextColor(m_statusLine,
-                           UiColors::readable(UiColors::green(), Surface::of(colors, m_statusLine->backgroundRole()),
-                                              UiColors::Ink::text));
-    UiColors::setTextColor(
-        m_errorLine,
-        UiColors::readable(UiColors::red(), Surface::of(colors, m_errorLine->backgroundRole()), UiColors::Ink::text));
     m_identicalPill->setColor(UiColors::secondaryText(Surface::of(colors, m_identicalPill->backgroundRole())));
     // Alternate rows are the harder of the table's two backgrounds in light
     // and dark palettes alike.

@@ -61,7 +61,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void buildLayout();
@@ -93,10 +92,6 @@ private:
     std::optional<QString> m_errorMessage;
     bool m_shownOnce = false;
 
-    QLabel* m_titleIcon = nullptr;
-    QLabel* m_arrowIcon = nullptr;
-    QLabel* m_sourceCaption = nullptr;
-    QLabel* m_targetCaption = nullptr;
     ElidedLabel* m_sourceRoute = nullptr;
     ElidedLabel* m_targetRoute = nullptr;
     QCheckBox* m_mirrorToggle = nullptr;
@@ -109,7 +104,6 @@ private:
     SyncPlanModel* m_model = nullptr;
     QTableView* m_table = nullptr;
     QWidget* m_progressArea = nullptr;
-    QLabel* m_progressLabel = nullptr;
     QLabel* m_statusLine = nullptr;
     QLabel* m_errorLine = nullptr;
     QPushButton* m_runDiffButton = nullptr;

@@ -3,7 +3,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QButtonGroup>
 #include <QClipboard>
-#include <QEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -16,10 +15,12 @@
 
 #include "widgets/apply_segment_colors.hpp"
 #include "widgets/elided_label.hpp"
+#include "widgets/follow_palette.hpp"
 #include "widgets/plain_button.hpp"
 #include "widgets/prominent_button.hpp"
 #include "widgets/sheet_layout.hpp"
-#include "widgets/symbol_icons.hpp"
+#include "widgets/symbol_label.hpp"
+#include "widgets/tinted_label.hpp"
 #include "widgets/ui_colors.hpp"
 #include "widgets/ui_fonts.hpp"
 #include "widgets/ui_text.hpp"
@@ -42,6 +43,7 @@ PresignedURLSheet::PresignedURLSheet(const WorkspaceEnvironment& environment, St
     setWindowTitle(uiText("presign.title"));
     buildLayout();
     updateColors();
+    followPalette(*this, [this] { updateColors(); });
     updateView();
 }
 
@@ -53,7 +55,12 @@ void PresignedURLSheet::buildLayout()
 
     auto* header = new QHBoxLayout();
     header->setSpacing(10);
-    m_headerIcon = new QLabel(this);
+    auto* headerIcon = new SymbolLabel(
+        "link.badge.plus", headerIconSize,
+        [](const QPalette& palette) {
+            return UiColors::accent(palette, Surface::of(palette, QPalette::Window), UiColors::Ink::symbol);
+        },
+        this);
     auto* lines = new QVBoxLayout();
     lines->setSpacing(2);
     auto* title = new QLabel(uiText("presign.title"), this);
@@ -63,7 +70,7 @@ void PresignedURLSheet::buildLayout()
     m_pathLabel->setFullText(QString::fromStdString(m_item.path()));
     lines->addWidget(title);
     lines->addWidget(m_pathLabel);
-    header->addWidget(m_headerIcon, 0, Qt::AlignTop);
+    header->addWidget(headerIcon, 0, Qt::AlignTop);
     header->addLayout(lines, 1);
     column->addLayout(header);
 
@@ -126,7 +133,7 @@ QWidget* PresignedURLSheet::buildResultArea()
     inside->addWidget(m_linkText);
     stack->addWidget(m_linkBox);
 
-    m_errorLine = new QLabel(area);
+    m_errorLine = new TintedLabel(TintedLabel::Tint::red, {}, area);
     m_errorLine->setObjectName(QStringLiteral("errorLine"));
     m_errorLine->setWordWrap(true);
     m_errorLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -158,11 +165,15 @@ QWidget* PresignedURLSheet::buildBottomRow()
     auto* notice = new QHBoxLayout(m_copiedNotice);
     notice->setContentsMargins(0, 0, 0, 0);
     notice->setSpacing(4);
-    m_copiedIcon = new QLabel(m_copiedNotice);
-    m_copiedLabel = new QLabel(uiText("presign.copied"), m_copiedNotice);
-    m_copiedLabel->setFont(UiFonts::caption());
-    notice->addWidget(m_copiedIcon);
-    notice->addWidget(m_copiedLabel);
+    notice->addWidget(new SymbolLabel(
+        "checkmark.circle.fill", noticeIconSize,
+        [](const QPalette& palette) {
+            return UiColors::readable(UiColors::green(), Surface::of(palette, QPalette::Window), UiColors::Ink::symbol);
+        },
+        m_copiedNotice));
+    auto* copiedLabel = new TintedLabel(TintedLabel::Tint::green, uiText("presign.copied"), m_copiedNotice);
+    copiedLabel->setFont(UiFonts::caption());
+    notice->addWidget(copiedLabel);
     row->addWidget(m_copiedNotice);
     row->addStretch();
 
@@ -189,14 +200,6 @@ void PresignedURLSheet::showEvent(QShowEvent* event)
     if (!m_shownOnce) {
         m_shownOnce = true;
         generate();
-    }
-}
-
-void PresignedURLSheet::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        updateColors();
     }
 }
 
@@ -281,26 +284,8 @@ void PresignedURLSheet::fitLinkText()
 
 void PresignedURLSheet::updateColors()
 {
-    const auto& colors = palette();
-    constexpr auto symbol = UiColors::Ink::symbol;
-    constexpr auto text = UiColors::Ink::text;
-    m_headerIcon->setPixmap(
-        SymbolIcons::tinted("link.badge.plus",
-                            UiColors::accent(colors, Surface::of(colors, m_headerIcon->backgroundRole()), symbol),
-                            headerIconSize)
-            .pixmap(headerIconSize));
-    m_copiedIcon->setPixmap(
-        SymbolIcons::tinted(
-            "checkmark.circle.fill",
-            UiColors::readable(UiColors::green(), Surface::of(colors, m_copiedIcon->backgroundRole()), symbol),
-            noticeIconSize)
-            .pixmap(noticeIconSize));
-    UiColors::setTextColor(m_pathLabel, UiColors::secondaryText(Surface::of(colors, m_pathLabel->backgroundRole())));
-    UiColors::setTextColor(
-        m_copiedLabel,
-        UiColors::readable(UiColors::green(), Surface::of(colors, m_copiedLabel->backgroundRole()), text));
-    UiColors::setTextColor(
-        m_errorLine, UiColors::readable(UiColors::red(), Surface::of(colors, m_errorLine->backgroundRole()), text));
+    // An elided text is no TintedLabel.
+    UiColors::setTextColor(m_pathLabel, UiColors::secondaryText(Surface::of(palette(), m_pathLabel->backgroundRole())));
     updateSegments();
 }
 

@@ -73,7 +73,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void buildLayout();
@@ -98,7 +97,6 @@ private:
     LatestRequest m_generations;
     bool m_shownOnce = false;
 
-    QLabel* m_headerIcon = nullptr;
     ElidedLabel* m_pathLabel = nullptr;
     QButtonGroup* m_expiryGroup = nullptr;
     QGroupBox* m_linkBox = nullptr;
@@ -106,8 +104,6 @@ private:
     QLabel* m_errorLine = nullptr;
     QWidget* m_progressArea = nullptr;
     QWidget* m_copiedNotice = nullptr;
-    QLabel* m_copiedIcon = nullptr;
-    QLabel* m_copiedLabel = nullptr;
     QPushButton* m_closeButton = nullptr;
     QPushButton* m_copyButton = nullptr;
 };

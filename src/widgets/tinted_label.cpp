@@ -25,21 +25,29 @@ void TintedLabel::applyTint()
         return;
     }
     m_applying = true;
-    auto colors = palette();
     const auto behind = Surface::behind(*this);
+    QColor color;
     switch (m_tint) {
     case Tint::primary:
         break;
     case Tint::secondary:
-        colors.setColor(QPalette::WindowText, UiColors::secondaryText(behind));
+        color = UiColors::secondaryText(behind);
+        break;
+    case Tint::tertiary:
+        color = UiColors::tertiaryText(behind);
         break;
     case Tint::green:
-        colors.setColor(QPalette::WindowText, UiColors::readable(UiColors::green(), behind, UiColors::Ink::text));
+        color = UiColors::readable(UiColors::green(), behind, UiColors::Ink::text);
         break;
     case Tint::red:
-        colors.setColor(QPalette::WindowText, UiColors::readable(UiColors::red(), behind, UiColors::Ink::text));
+        color = UiColors::readable(UiColors::red(), behind, UiColors::Ink::text);
         break;
     }
+    // A label draws in the text role that goes with its background: Text on
+    // a Base panel, WindowText elsewhere.
+    auto colors = palette();
+    colors.setColor(QPalette::WindowText, color);
+    colors.setColor(foregroundRole(), color);
     setPalette(colors);
     m_applying = false;
 }

@@ -4,13 +4,14 @@
 
 namespace quillmark {
 
-// A text in one of the sheets' colours. The secondary colour follows the
-// palette, so it is taken again when the palette changes (light and dark).
+// A text in one of the views' colours. The secondary and tertiary colours
+// follow the palette, so they are taken again when the palette changes
+// (light and dark).
 class TintedLabel : public QLabel {
     Q_OBJECT
 
 public:
-    enum class Tint { primary, secondary, green, red };
+    enum class Tint { primary, secondary, tertiary, green, red };
 
     explicit TintedLabel(Tint tint, const QString& text = {}, QWidget* parent = nullptr);
 

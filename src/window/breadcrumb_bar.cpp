@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -11,7 +10,9 @@
 #include <QWheelEvent>
 
 #include "widgets/focusable_tool_button.hpp"
+#include "widgets/follow_palette.hpp"
 #include "widgets/symbol_icons.hpp"
+#include "widgets/symbol_label.hpp"
 #include "widgets/ui_colors.hpp"
 #include "widgets/ui_fonts.hpp"
 #include "widgets/ui_text.hpp"
@@ -19,6 +20,16 @@
 #include "workspace/utf8_qstring.hpp"
 
 namespace quillmark {
+
+namespace {
+
+// The bar lies on the pane's background.
+QColor tertiaryOnBase(const QPalette& palette)
+{
+    return UiColors::tertiaryText(Surface::of(palette, QPalette::Base));
+}
+
+} // namespace
 
 BreadcrumbBar::BreadcrumbBar(PaneState& pane, QWidget* parent) : QWidget(parent), m_pane(pane)
 {
@@ -58,8 +69,11 @@ BreadcrumbBar::BreadcrumbBar(PaneState& pane, QWidget* parent) : QWidget(parent)
     auto* boxLayout = new QHBoxLayout(m_filterBox);
     boxLayout->setContentsMargins(6, 2, 6, 2);
     boxLayout->setSpacing(4);
-    m_searchSymbol = new QLabel(m_filterBox);
-    boxLayout->addWidget(m_searchSymbol);
+    // The glyph lies on the filter box's background.
+    boxLayout->addWidget(new SymbolLabel(
+        "magnifyingglass", 14,
+        [](const QPalette& palette) { return UiColors::secondaryText(Surface::of(palette, QPalette::Base)); },
+        m_filterBox));
     m_filterField = new QLineEdit(m_filterBox);
     m_filterField->setObjectName(QStringLiteral("filterField"));
     m_filterField->setFrame(false);
@@ -78,6 +92,10 @@ BreadcrumbBar::BreadcrumbBar(PaneState& pane, QWidget* parent) : QWidget(parent)
     showFilterText();
     rebuildTrail();
     tintSymbols();
+    followPalette(*this, [this] {
+        styleCrumbs();
+        tintSymbols();
+    });
 }
 
 void BreadcrumbBar::rebuildTrail()
@@ -88,15 +106,13 @@ void BreadcrumbBar::rebuildTrail()
         delete child;
     }
     m_crumbs.clear();
-    m_chevrons.clear();
     const auto& components = m_pane.pathComponents();
     for (std::size_t i = 0; i < components.size(); ++i) {
         if (i > 0) {
-            auto* chevron = new QLabel(m_trailContent);
+            auto* chevron = new SymbolLabel("chevron.right", 10, tertiaryOnBase, m_trailContent);
             layout->addWidget(chevron);
             // Shown now, so that the trail's height below counts it.
             chevron->show();
-            m_chevrons.append(chevron);
         }
         auto* crumb = new FocusableToolButton(m_trailContent);
         crumb->setText(qString(components[i].title));
@@ -119,7 +135,6 @@ void BreadcrumbBar::rebuildTrail()
     setTabOrder(before, m_filterField);
     m_upButton->setEnabled(components.size() >= 2);
     styleCrumbs();
-    tintSymbols();
     m_trail->setFixedHeight(m_trailContent->sizeHint().height());
     // The current folder stays in sight once the new trail is laid out.
     QTimer::singleShot(0, this,
@@ -145,17 +160,9 @@ void BreadcrumbBar::styleCrumbs()
 
 void BreadcrumbBar::tintSymbols()
 {
-    // The bar lies on the pane's background; the glyph on the filter box's.
-    const auto tertiary = UiColors::tertiaryText(Surface::of(palette(), QPalette::Base));
     auto up = SymbolIcons::tinted("chevron.up", palette().color(QPalette::ButtonText));
-    up.addPixmap(SymbolIcons::tinted("chevron.up", tertiary).pixmap(16, 16), QIcon::Disabled);
+    up.addPixmap(SymbolIcons::tinted("chevron.up", tertiaryOnBase(palette())).pixmap(16, 16), QIcon::Disabled);
     m_upButton->setIcon(up);
-    for (auto* chevron : std::as_const(m_chevrons)) {
-        chevron->setPixmap(SymbolIcons::tinted("chevron.right", tertiary, 10).pixmap(10, 10));
-    }
-    m_searchSymbol->setPixmap(
-        SymbolIcons::tinted("magnifyingglass", UiColors::secondaryText(Surface::of(palette(), QPalette::Base)), 14)
-            .pixmap(14, 14));
     const auto base = palette().color(QPalette::Base);
     m_filterBox->setStyleSheet(
         QStringLiteral("#filterBox { background-color: %1; border-radius: 5px; }").arg(base.name(QColor::HexArgb)));
@@ -166,15 +173,6 @@ void BreadcrumbBar::showFilterText()
     const auto text = qString(m_pane.filterText());
     if (m_filterField->text() != text) {
         m_filterField->setText(text);
-    }
-}
-
-void BreadcrumbBar::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_filterField != nullptr) {
-        styleCrumbs();
-        tintSymbols();
     }
 }
 

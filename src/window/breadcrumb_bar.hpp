@@ -5,7 +5,6 @@
 #include <QList>
 #include <QWidget>
 
-class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QToolButton;
@@ -36,7 +35,6 @@ signals:
     void goUpRequested();
 
 protected:
-    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -50,8 +48,6 @@ private:
     QScrollArea* m_trail = nullptr;
     QWidget* m_trailContent = nullptr;
     QList<QToolButton*> m_crumbs;
-    QList<QLabel*> m_chevrons;
-    QLabel* m_searchSymbol = nullptr;
     QWidget* m_filterBox = nullptr;
     QLineEdit* m_filterField = nullptr;
 };

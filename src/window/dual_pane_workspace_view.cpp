@@ -22,6 +22,7 @@
 #include "sheets/more_tools_view.hpp"
 #include "sheets/presigned_url_sheet.hpp"
 #include "sheets/privacy_policy_sheet.hpp"
+#include "widgets/follow_palette.hpp"
 #include "widgets/symbol_icons.hpp"
 #include "widgets/ui_text.hpp"
 #include "window/file_pane_view.hpp"
@@ -61,6 +62,7 @@ DualPaneWorkspaceView::DualPaneWorkspaceView(const WorkspaceEnvironment& environ
     connect(&appState, &AppState::isTransferDrawerExpandedChanged, this, &DualPaneWorkspaceView::updateDrawer);
     connect(&appState, &AppState::showMoreToolsChanged, this, &DualPaneWorkspaceView::updateSheets);
     updateDrawer();
+    followPalette(*this, [this] { updateToolbarIcons(); });
     resize(1280, 800);
 }
 
@@ -246,14 +248,6 @@ void DualPaneWorkspaceView::updateToolbarIcons()
     const auto color = palette().color(QPalette::ButtonText);
     for (auto* action : {m_addConnectionAction, m_syncAction, m_chestAction, m_drawerAction}) {
         action->setIcon(SymbolIcons::tinted(action->data().toString().toStdString(), color, 22));
-    }
-}
-
-void DualPaneWorkspaceView::changeEvent(QEvent* event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        updateToolbarIcons();
     }
 }
 

@@ -20,8 +20,10 @@
 
 #include "widgets/file_dialogs.hpp"
 #include "widgets/focusable_tool_button.hpp"
+#include "widgets/follow_palette.hpp"
 #include "widgets/plain_button.hpp"
 #include "widgets/symbol_icons.hpp"
+#include "widgets/symbol_label.hpp"
 #include "widgets/ui_colors.hpp"
 #include "widgets/ui_fonts.hpp"
 #include "widgets/ui_text.hpp"
@@ -158,6 +160,10 @@ FilePaneView::FilePaneView(const WorkspaceEnvironment& environment, PaneSide sid
     updateHeader();
     updateListState();
     tintSymbols();
+    followPalette(*this, [this] {
+        tintSymbols();
+        rebuildPicker();
+    });
 }
 
 PaneState& FilePaneView::pane() const
@@ -220,13 +226,20 @@ QWidget* FilePaneView::buildContent()
     m_loadingLabel = new QLabel(loading);
     m_loadingLabel->setObjectName(QStringLiteral("loadingLabel"));
     m_loadingLabel->setAlignment(Qt::AlignCenter);
+    m_loadingLabel->setFont(UiFonts::smaller(font()));
     content->addWidget(m_loadingLabel, 0, Qt::AlignHCenter);
     m_states->addWidget(loading);
 
     // 2: an error, with the way to try again.
     auto* failed = centredPage(m_states, content, 10);
-    m_errorSymbol = new QLabel(failed);
-    content->addWidget(m_errorSymbol, 0, Qt::AlignHCenter);
+    // The list states lie on the pane's own background.
+    auto* errorSymbol = new SymbolLabel(
+        "exclamationmark.triangle.fill", stateSymbolSize,
+        [](const QPalette& palette) {
+            return UiColors::readable(UiColors::orange(), Surface::of(palette, QPalette::Base), UiColors::Ink::symbol);
+        },
+        failed);
+    content->addWidget(errorSymbol, 0, Qt::AlignHCenter);
     m_errorLabel = new QLabel(failed);
     m_errorLabel->setObjectName(QStringLiteral("errorLabel"));
     m_errorLabel->setAlignment(Qt::AlignCenter);
@@ -247,8 +260,10 @@ QWidget* FilePaneView::buildContent()
 
     // 4: nothing to show.
     auto* empty = centredPage(m_states, content, 8);
-    m_emptySymbol = new QLabel(empty);
-    content->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
+    auto* emptySymbol = new SymbolLabel(
+        "tray", stateSymbolSize,
+        [](const QPalette& palette) { return UiColors::tertiaryText(Surface::of(palette, QPalette::Base)); }, empty);
+    content->addWidget(emptySymbol, 0, Qt::AlignHCenter);
     m_emptyLabel = new QLabel(uiText("pane.empty"), empty);
     m_emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
     m_emptyLabel->setAlignment(Qt::AlignCenter);
@@ -345,24 +360,6 @@ void FilePaneView::tintSymbols()
     m_uploadButton->setIcon(SymbolIcons::tinted(uploadSymbol, buttonColor));
     m_newFolderButton->setIcon(SymbolIcons::tinted(newFolderSymbol, buttonColor));
     m_refreshButton->setIcon(SymbolIcons::tinted(refreshSymbol, buttonColor));
-    // The list states lie on the pane's own background.
-    const auto content = Surface::of(colors, QPalette::Base);
-    const auto warning = UiColors::readable(UiColors::orange(), content, UiColors::Ink::symbol);
-    m_errorSymbol->setPixmap(SymbolIcons::tinted("exclamationmark.triangle.fill", warning, stateSymbolSize)
-                                 .pixmap(stateSymbolSize, stateSymbolSize));
-    m_emptySymbol->setPixmap(SymbolIcons::tinted("tray", UiColors::tertiaryText(content), stateSymbolSize)
-                                 .pixmap(stateSymbolSize, stateSymbolSize));
-    m_loadingLabel->setFont(UiFonts::smaller(font()));
-}
-
-void FilePaneView::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    // The first palette change comes while the pane is being built.
-    if (event->type() == QEvent::PaletteChange && m_emptyLabel != nullptr) {
-        tintSymbols();
-        rebuildPicker();
-    }
 }
 
 // Actions --------------------------------------------------------------------

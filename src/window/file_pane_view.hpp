@@ -72,7 +72,6 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     PaneState& pane() const;
@@ -104,10 +103,8 @@ private:
     BreadcrumbBar* m_breadcrumbs = nullptr;
     QStackedWidget* m_states = nullptr;
     QLabel* m_loadingLabel = nullptr;
-    QLabel* m_errorSymbol = nullptr;
     QLabel* m_errorLabel = nullptr;
     QPushButton* m_retryButton = nullptr;
-    QLabel* m_emptySymbol = nullptr;
     QLabel* m_emptyLabel = nullptr;
     FileTableView* m_table = nullptr;
     NewFolderDialog* m_newFolderDialog = nullptr;

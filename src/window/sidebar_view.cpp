@@ -17,8 +17,10 @@
 #include "widgets/apply_segment_colors.hpp"
 #include "widgets/focus_ring.hpp"
 #include "widgets/focusable_tool_button.hpp"
+#include "widgets/follow_palette.hpp"
 #include "widgets/row_keys.hpp"
 #include "widgets/symbol_icons.hpp"
+#include "widgets/tinted_label.hpp"
 #include "widgets/ui_colors.hpp"
 #include "widgets/ui_fonts.hpp"
 #include "widgets/ui_text.hpp"
@@ -126,6 +128,7 @@ SidebarView::SidebarView(const WorkspaceEnvironment& environment, QWidget* paren
 
     fitBookmarkList();
     updateColors();
+    followPalette(*this, [this] { updateColors(); });
 }
 
 QWidget* SidebarView::makeOpenInControl(QWidget* parent)
@@ -167,10 +170,9 @@ void SidebarView::showTargetSide(PaneSide side)
 
 QLabel* SidebarView::makeSectionHeader(const QString& text, QWidget* parent)
 {
-    auto* header = new QLabel(text, parent);
+    auto* header = new TintedLabel(TintedLabel::Tint::secondary, text, parent);
     header->setFont(UiFonts::caption(QFont::DemiBold));
     header->setContentsMargins(sectionInset, 0, 0, 0);
-    m_sectionHeaders.append(header);
     return header;
 }
 
@@ -303,22 +305,11 @@ void SidebarView::updateColors()
 {
     const auto palette = this->palette();
     const auto sidebar = Surface::of(palette, QPalette::Window);
-    for (auto* header : m_sectionHeaders) {
-        UiColors::setTextColor(header, UiColors::secondaryText(sidebar));
-    }
     applySegmentColors(*m_openIn, palette);
     for (auto* button : m_quickActions) {
         const auto symbol = button->property("symbol").toString().toStdString();
         button->setIcon(SymbolIcons::tinted(symbol, UiColors::accent(palette, sidebar, UiColors::Ink::symbol),
                                             quickActionIconSize));
-    }
-}
-
-void SidebarView::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        updateColors();
     }
 }
 

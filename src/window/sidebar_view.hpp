@@ -52,7 +52,6 @@ signals:
     void importSSHConfigRequested();
 
 protected:
-    void changeEvent(QEvent* event) override;
     // Return or Space opens the list's current bookmark in the chosen pane;
     // the menu key or Shift+F10 opens its context menu.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,7 +71,6 @@ private:
     BookmarkListModel* m_model = nullptr;
     QButtonGroup* m_openIn = nullptr;
     QListView* m_bookmarks = nullptr;
-    QList<QLabel*> m_sectionHeaders;
     QList<QToolButton*> m_quickActions;
 };
 

@@ -12,8 +12,10 @@
 #include <QVBoxLayout>
 
 #include "widgets/focusable_tool_button.hpp"
+#include "widgets/follow_palette.hpp"
 #include "widgets/row_keys.hpp"
-#include "widgets/symbol_icons.hpp"
+#include "widgets/symbol_label.hpp"
+#include "widgets/tinted_label.hpp"
 #include "widgets/ui_colors.hpp"
 #include "widgets/ui_fonts.hpp"
 #include "widgets/ui_text.hpp"
@@ -54,19 +56,41 @@ TransferQueueView::TransferQueueView(const WorkspaceEnvironment& environment, QW
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(buildHeader());
 
+    m_divider = new QFrame(this);
+    m_divider->setFrameShape(QFrame::HLine);
+    m_divider->setFrameShadow(QFrame::Plain);
+    layout->addWidget(m_divider);
+
+    m_content = new QStackedWidget(this);
+    m_content->addWidget(buildList());
+    m_content->addWidget(buildEmptyState());
+    layout->addWidget(m_content, 1);
+
+    // The count, the clear button and the empty state follow every change;
+    // the rows follow the model's finer notices.
+    connect(&m_appState, &AppState::transfersChanged, this, &TransferQueueView::updateHeader);
+    updateHeader();
+    tintDivider();
+    followPalette(*this, [this] { tintDivider(); });
+}
+
+QWidget* TransferQueueView::buildHeader()
+{
     m_header = new QWidget(this);
     m_header->setAutoFillBackground(true);
     m_header->setBackgroundRole(QPalette::Window);
     auto* header = new QHBoxLayout(m_header);
     header->setContentsMargins(12, 6, 12, 6);
     header->setSpacing(6);
-    m_titleIcon = new QLabel(m_header);
-    header->addWidget(m_titleIcon);
+    header->addWidget(new SymbolLabel(
+        "arrow.up.arrow.down.circle", headerIconSize,
+        [](const QPalette& palette) { return palette.color(QPalette::WindowText); }, m_header));
     auto* title = new QLabel(uiText("transfer.title"), m_header);
     title->setFont(UiFonts::caption(QFont::DemiBold));
     header->addWidget(title);
-    m_count = new QLabel(m_header);
+    m_count = new TintedLabel(TintedLabel::Tint::secondary, {}, m_header);
     m_count->setObjectName(QStringLiteral("transferCount"));
     m_count->setFont(UiFonts::caption());
     header->addWidget(m_count);
@@ -79,14 +103,11 @@ TransferQueueView::TransferQueueView(const WorkspaceEnvironment& environment, QW
     m_clear->setToolTip(uiText("Clear completed and cancelled transfers"));
     connect(m_clear, &QToolButton::clicked, &m_appState, &AppState::clearCompletedTransfers);
     header->addWidget(m_clear);
-    layout->addWidget(m_header);
+    return m_header;
+}
 
-    m_divider = new QFrame(this);
-    m_divider->setFrameShape(QFrame::HLine);
-    m_divider->setFrameShadow(QFrame::Plain);
-    layout->addWidget(m_divider);
-
-    m_content = new QStackedWidget(this);
+QWidget* TransferQueueView::buildList()
+{
     m_model = new TransferListModel(m_appState, this);
     m_delegate = new TransferRowDelegate(this);
     m_list = new TransferListView(m_content);
@@ -102,32 +123,29 @@ TransferQueueView::TransferQueueView(const WorkspaceEnvironment& environment, QW
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     connect(m_delegate, &TransferRowDelegate::cancelRequested, this, &TransferQueueView::cancelTransferAt);
     m_list->installEventFilter(this);
-    m_content->addWidget(m_list);
+    return m_list;
+}
 
+QWidget* TransferQueueView::buildEmptyState()
+{
     m_empty = new QWidget(m_content);
     m_empty->setObjectName(QStringLiteral("emptyState"));
     auto* empty = new QVBoxLayout(m_empty);
     empty->setSpacing(4);
     empty->addStretch(1);
-    m_emptyTitle = new QLabel(uiText("transfer.empty"), m_empty);
-    m_emptyTitle->setFont(UiFonts::caption());
-    m_emptyTitle->setAlignment(Qt::AlignCenter);
-    empty->addWidget(m_emptyTitle);
-    m_emptyHint = new QLabel(
+    auto* emptyTitle = new TintedLabel(TintedLabel::Tint::secondary, uiText("transfer.empty"), m_empty);
+    emptyTitle->setFont(UiFonts::caption());
+    emptyTitle->setAlignment(Qt::AlignCenter);
+    empty->addWidget(emptyTitle);
+    auto* emptyHint = new TintedLabel(
+        TintedLabel::Tint::tertiary,
         uiText("Double-click a file or drag files from Finder into either pane to start transferring."), m_empty);
-    m_emptyHint->setFont(UiFonts::smallestCaption());
-    m_emptyHint->setAlignment(Qt::AlignCenter);
-    m_emptyHint->setWordWrap(true);
-    empty->addWidget(m_emptyHint);
+    emptyHint->setFont(UiFonts::smallestCaption());
+    emptyHint->setAlignment(Qt::AlignCenter);
+    emptyHint->setWordWrap(true);
+    empty->addWidget(emptyHint);
     empty->addStretch(1);
-    m_content->addWidget(m_empty);
-    layout->addWidget(m_content, 1);
-
-    // The count, the clear button and the empty state follow every change;
-    // the rows follow the model's finer notices.
-    connect(&m_appState, &AppState::transfersChanged, this, &TransferQueueView::updateHeader);
-    updateHeader();
-    updateColors();
+    return m_empty;
 }
 
 void TransferQueueView::cancelTransferAt(const QModelIndex& index)
@@ -159,29 +177,12 @@ void TransferQueueView::updateHeader()
     m_content->setCurrentWidget(count > 0 ? m_list : m_empty);
 }
 
-void TransferQueueView::updateColors()
+void TransferQueueView::tintDivider()
 {
-    const auto palette = this->palette();
-    m_titleIcon->setPixmap(
-        SymbolIcons::tinted("arrow.up.arrow.down.circle", palette.color(QPalette::WindowText), headerIconSize)
-            .pixmap(headerIconSize, headerIconSize));
-    const auto header = Surface::of(palette, m_count->backgroundRole());
-    const auto content = Surface::of(palette, m_emptyTitle->backgroundRole());
-    UiColors::setTextColor(m_count, UiColors::secondaryText(header));
-    UiColors::setTextColor(m_emptyTitle, UiColors::secondaryText(content));
-    UiColors::setTextColor(m_emptyHint, UiColors::tertiaryText(content));
     // A plain line is drawn in the text colour; a divider wants less than that.
-    auto line = UiColors::secondaryText(header);
+    auto line = UiColors::secondaryText(Surface::of(palette(), m_count->backgroundRole()));
     line.setAlphaF(0.4);
     UiColors::setTextColor(m_divider, line);
-}
-
-void TransferQueueView::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        updateColors();
-    }
 }
 
 } // namespace quillmark

@@ -31,28 +31,29 @@ public:
     TransferRowDelegate* rowDelegate() const { return m_delegate; }
 
 protected:
-    void changeEvent(QEvent* event) override;
     // Return or Space on the focused row cancels its transfer, as its button does.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The title, the count and the clear button.
+    QWidget* buildHeader();
+    QWidget* buildList();
+    // Two lines that say how to start a transfer.
+    QWidget* buildEmptyState();
     void cancelTransferAt(const QModelIndex& index);
     void updateHeader();
-    void updateColors();
+    void tintDivider();
 
     AppState& m_appState;
     TransferListModel* m_model = nullptr;
     TransferRowDelegate* m_delegate = nullptr;
     QWidget* m_header = nullptr;
     QFrame* m_divider = nullptr;
-    QLabel* m_titleIcon = nullptr;
     QLabel* m_count = nullptr;
     QToolButton* m_clear = nullptr;
     QStackedWidget* m_content = nullptr;
     QListView* m_list = nullptr;
     QWidget* m_empty = nullptr;
-    QLabel* m_emptyTitle = nullptr;
-    QLabel* m_emptyHint = nullptr;
 };
 
 } // namespace quillmark
