@@ -137,9 +137,11 @@ QWidget* FolderSyncSheet::buildRouteBox()
         return stack;
     };
     row->addLayout(routeColumn(m_sourceCaption, m_sourceRoute, "Source (Left Pane)"), 1);
+    m_sourceRoute->setObjectName(QStringLiteral("sourceRoute"));
     m_arrowIcon = new QLabel(box);
     row->addWidget(m_arrowIcon);
     row->addLayout(routeColumn(m_targetCaption, m_targetRoute, "Target (Right Pane)"), 1);
+    m_targetRoute->setObjectName(QStringLiteral("targetRoute"));
     return box;
 }
 
@@ -157,7 +159,11 @@ QWidget* FolderSyncSheet::buildSummaryArea()
     m_updatePill = new StatPill(uiText("Update"), UiColors::blue(), m_summaryArea);
     m_deletePill = new StatPill(uiText("Delete Extra"), UiColors::red(), m_summaryArea);
     m_identicalPill = new StatPill(uiText("Identical"), palette().color(QPalette::WindowText), m_summaryArea);
-    for (auto* pill : pills()) {
+    m_uploadPill->setObjectName(QStringLiteral("uploadPill"));
+    m_updatePill->setObjectName(QStringLiteral("updatePill"));
+    m_deletePill->setObjectName(QStringLiteral("deletePill"));
+    m_identicalPill->setObjectName(QStringLiteral("identicalPill"));
+    for (auto* pill : {m_uploadPill, m_updatePill, m_deletePill, m_identicalPill}) {
         pillRow->addWidget(pill);
     }
     pillRow->addStretch();
@@ -210,16 +216,6 @@ QWidget* FolderSyncSheet::buildProgressArea()
     stack->addWidget(m_progressLabel, 0, Qt::AlignHCenter);
     stack->addStretch();
     return m_progressArea;
-}
-
-QLabel* FolderSyncSheet::routeLabel(PaneSide side) const
-{
-    return side == PaneSide::left ? m_sourceRoute : m_targetRoute;
-}
-
-QList<StatPill*> FolderSyncSheet::pills() const
-{
-    return {m_uploadPill, m_updatePill, m_deletePill, m_identicalPill};
 }
 
 void FolderSyncSheet::showEvent(QShowEvent* event)

@@ -128,7 +128,7 @@ TEST_F(WebDAVJourneyTest, AWebDAVBookmarkMakesAFolderUploadsDownloadsAndDeletes)
     const std::filesystem::path serverRoot = test::environment("QM_WEBDAV_ROOT");
     startAndShow();
 
-    ASSERT_NO_FATAL_FAILURE(clickToolbarButton(0));
+    ASSERT_NO_FATAL_FAILURE(clickToolbarButton("addConnectionAction"));
     ASSERT_EQ(window().presentedSheetKind(), DualPaneWorkspaceView::Sheet::bookmarkEditor);
     auto* editor = qobject_cast<BookmarkEditorSheet*>(window().presentedSheet());
     ASSERT_NE(editor, nullptr);

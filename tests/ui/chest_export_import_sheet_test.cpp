@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QLineEdit>
+#include <QAction>
 #include <QPushButton>
 #include <QTest>
 
@@ -681,7 +682,7 @@ TEST_F(ChestSheet, DoneAndEscapeCloseTheSheet)
         EXPECT_FALSE(machine.app->window().showingChestSheet());
     }
     // The toolbar's button opens it.
-    machine.app->window().toolbarAction(2)->trigger();
+    test::namedChild<QAction>(machine.app->window(), "chestAction")->trigger();
     EXPECT_NE(qobject_cast<ChestExportImportSheet*>(machine.app->window().presentedSheet()), nullptr);
 }
 
