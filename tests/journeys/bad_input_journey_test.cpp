@@ -161,7 +161,7 @@ TEST_F(BadInputJourney, AServerGoneMidDownloadEndsTheRowFailedAndKeepsTheExistin
 
     // The row's download button, answered with the existing file's place.
     dialogs.answerSave(existing);
-    auto* table = pane(PaneSide::left).fileTable();
+    auto* table = test::namedChild<FileTableView>(pane(PaneSide::left), "fileTable");
     const auto actions = table->rowActions()->actionsAt(table->model()->index(row, FileTableModel::actionsColumn));
     const auto download = std::find(actions.begin(), actions.end(), RowActionsDelegate::Action::download);
     ASSERT_NE(download, actions.end());

@@ -154,7 +154,7 @@ protected:
     // A click on one of a row's buttons, found where the delegate paints it.
     void clickRowButton(PaneSide side, const std::string& name, RowActionsDelegate::Action action)
     {
-        auto* table = pane(side).fileTable();
+        auto* table = test::namedChild<FileTableView>(pane(side), "fileTable");
         const int row = rowOf(side, name);
         ASSERT_GE(row, 0) << name;
         const auto actions = table->rowActions()->actionsAt(table->model()->index(row, FileTableModel::actionsColumn));

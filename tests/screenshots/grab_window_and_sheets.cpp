@@ -77,7 +77,7 @@ int main(int argc, char** argv)
         std::fputs("the panes did not load\n", stderr);
         return 1;
     }
-    test::filePaneOf(window, PaneSide::left)->fileTable()->selectRow(1);
+    test::namedChild<FileTableView>(*test::filePaneOf(window, PaneSide::left), "fileTable")->selectRow(1);
 
     bool written = grab(window, folder + "/window-" + name + ".png");
     // The same at the minimum size, with a filter that matches nothing.

@@ -238,12 +238,14 @@ protected:
 
     std::optional<int> rowOf(PaneSide side, const std::string& name)
     {
-        return test::filePaneOf(window(), side)->fileTable()->fileModel()->rowOf("/" + name);
+        return test::namedChild<FileTableView>(*test::filePaneOf(window(), side), "fileTable")
+            ->fileModel()
+            ->rowOf("/" + name);
     }
 
     void clickDownload(PaneSide side, const std::string& name)
     {
-        auto& table = *test::filePaneOf(window(), side)->fileTable();
+        auto& table = *test::namedChild<FileTableView>(*test::filePaneOf(window(), side), "fileTable");
         const auto row = rowOf(side, name);
         ASSERT_TRUE(row) << name;
         // A local file's buttons: transfer, download, trash.

@@ -188,7 +188,7 @@ void DesktopPalettesWindowTest::showEveryKindOfRow()
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !appState().leftPane().isLoading() && !appState().rightPane().isLoading(); }, 5000));
     QCoro::waitFor(appState().navigate(PaneSide::left, appState().leftPane().displayItemAt(0).path()));
-    auto* table = test::filePaneOf(window(), PaneSide::left)->fileTable();
+    auto* table = test::namedChild<FileTableView>(*test::filePaneOf(window(), PaneSide::left), "fileTable");
     ASSERT_GT(table->model()->rowCount(), 1);
     ASSERT_TRUE(appState().leftPane().displayItemAt(0).isParentDirectory());
     table->selectRow(1);

@@ -78,7 +78,8 @@ TEST_F(DualPaneWorkspaceViewTest, TheWindowKeepsItsMinimumSizeAndItsColumnsTheir
 
     // The name keeps its 160 points; the other columns give way, to their minimums.
     const auto columnWidths = [&](PaneSide side) {
-        auto* header = test::filePaneOf(window(), side)->fileTable()->horizontalHeader();
+        auto* header =
+            test::namedChild<FileTableView>(*test::filePaneOf(window(), side), "fileTable")->horizontalHeader();
         return std::array{header->sectionSize(0), header->sectionSize(1), header->sectionSize(2),
                           header->sectionSize(3)};
     };

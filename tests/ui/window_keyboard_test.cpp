@@ -57,7 +57,10 @@ protected:
         QTest::keyClick(focused(), key, modifiers);
     }
     SidebarView& sidebar() { return *test::namedChild<SidebarView>(window(), "sidebar"); }
-    FileTableView& table(PaneSide side) { return *test::filePaneOf(window(), side)->fileTable(); }
+    FileTableView& table(PaneSide side)
+    {
+        return *test::namedChild<FileTableView>(*test::filePaneOf(window(), side), "fileTable");
+    }
     int rowOf(PaneSide side, const std::string& name)
     {
         const auto& pane = appState().pane(side);
@@ -431,7 +434,8 @@ TEST_F(WindowKeyboardTest, FocusShowsOnEveryPartTheKeyboardReaches)
         part.widget->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(part.widget->hasFocus());
         const auto withFocus = part.widget->grab().toImage();
-        test::filePaneOf(window(), PaneSide::right)->fileTable()->setFocus(Qt::TabFocusReason);
+        test::namedChild<FileTableView>(*test::filePaneOf(window(), PaneSide::right), "fileTable")
+            ->setFocus(Qt::TabFocusReason);
         const auto without = part.widget->grab().toImage();
         EXPECT_NE(withFocus, without);
     }
