@@ -23,6 +23,7 @@
 #include "widgets/tinted_label.hpp"
 #include "window/sidebar_view.hpp"
 
+#include "support/bookmark_builder.hpp"
 #include "support/ui/named_child.hpp"
 #include "support/ui/view_parts.hpp"
 
@@ -31,14 +32,12 @@ namespace quillmark::test {
 // The test S3 server's bucket as the tests themselves reach it, past the window.
 inline ConnectionBookmark serverBucket()
 {
-    ConnectionBookmark bookmark;
-    bookmark.storageProtocol = StorageProtocol::minIO;
-    bookmark.endpoint = environment("QM_S3_ENDPOINT");
-    bookmark.bucket = environment("QM_S3_BUCKET");
-    bookmark.accessKeyOrUsername = environment("QM_S3_ACCESS_KEY");
-    bookmark.region = "us-east-1";
-    bookmark.usePathStyle = true;
-    return bookmark;
+    return BookmarkBuilder(StorageProtocol::minIO)
+        .endpoint(environment("QM_S3_ENDPOINT"))
+        .bucket(environment("QM_S3_BUCKET"))
+        .user(environment("QM_S3_ACCESS_KEY"))
+        .region("us-east-1")
+        .usePathStyle(true);
 }
 
 // A journey with a folder of its own on the S3 server, emptied afterwards,

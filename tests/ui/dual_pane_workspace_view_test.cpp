@@ -19,6 +19,7 @@
 
 #include "network/s3_client.hpp"
 #include "storage/demo_sandbox_data.hpp"
+#include "support/bookmark_builder.hpp"
 #include "support/tiny_http_server.hpp"
 #include "support/ui/named_child.hpp"
 #include "support/ui/view_parts.hpp"
@@ -356,17 +357,14 @@ TEST_F(DualPaneWorkspaceViewTest, QuittingIsPromptWhileARequestHangsOnASilentSer
         }
         return std::string();
     });
-    ConnectionBookmark hanging;
-    hanging.id = Uuid::generate();
-    hanging.name = "Silent";
-    hanging.storageProtocol = StorageProtocol::minIO;
-    hanging.endpoint = silent.url("/");
-    hanging.bucket = "bucket";
-    hanging.region = "us-east-1";
-    hanging.accessKeyOrUsername = "key";
-    hanging.initialPath = "/";
-    hanging.usePathStyle = true;
-    hanging.createdAt = Date::fromTimeIntervalSinceReferenceDate(1000);
+    const ConnectionBookmark hanging = test::BookmarkBuilder(StorageProtocol::minIO)
+                                           .name("Silent")
+                                           .endpoint(silent.url("/"))
+                                           .bucket("bucket")
+                                           .region("us-east-1")
+                                           .user("key")
+                                           .usePathStyle(true)
+                                           .createdAt(1000);
     Json array = Json::array({hanging.toJson(JsonDateEncoding::secondsSinceReferenceDate),
                               hanging.toJson(JsonDateEncoding::secondsSinceReferenceDate)});
     array[1]["id"] = Uuid::generate().uuidString();

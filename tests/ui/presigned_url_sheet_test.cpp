@@ -114,11 +114,10 @@ class PresignedURLSheetTest : public ::testing::Test {
 protected:
     PresignedURLSheetTest()
     {
-        demo = test::bookmarkOf("Demo", StorageProtocol::demoSandbox);
-        demo.sandboxProfileKey = test::demoProfile;
-        demo.endpoint = "https://demo.quillmark.invalid";
-        disk = test::bookmarkOf("Disk", StorageProtocol::local);
-        disk.endpoint = diskRoot.path().string();
+        demo = test::bookmarkOf("Demo", StorageProtocol::demoSandbox)
+                   .sandboxProfileKey(test::demoProfile)
+                   .endpoint("https://demo.quillmark.invalid");
+        disk = test::bookmarkOf("Disk", StorageProtocol::local).endpoint(diskRoot.path().string());
         Json array = Json::array();
         for (const auto* bookmark : {&demo, &disk}) {
             array.push_back(bookmark->toJson(JsonDateEncoding::secondsSinceReferenceDate));

@@ -48,10 +48,9 @@ protected:
         QM_REQUIRE_SERVICE("QM_S3_ENDPOINT");
         QM_REQUIRE_SERVICE("DBUS_SESSION_BUS_ADDRESS");
         s3 = test::s3ServerBookmark("S3 server");
-        disk = test::bookmarkOf("Disk", StorageProtocol::local);
-        disk.endpoint = diskRoot.path().string();
-        demo = test::bookmarkOf("Demo", StorageProtocol::demoSandbox);
-        demo.sandboxProfileKey = "transfers-" + Uuid::generate().uuidString();
+        disk = test::bookmarkOf("Disk", StorageProtocol::local).endpoint(diskRoot.path().string());
+        demo = test::bookmarkOf("Demo", StorageProtocol::demoSandbox)
+                   .sandboxProfileKey("transfers-" + Uuid::generate().uuidString());
         keychain.saveSecret(test::s3ServerKey, s3.id);
 
         Json array = Json::array();
@@ -135,8 +134,8 @@ TEST_F(AppStateS3, CopiesFromAHostileWebDAVListingLandInsideTheTargetFolder)
         return std::string(request.head.starts_with("PROPFIND") ? "HTTP/1.1 207 Multi-Status" : "HTTP/1.1 200 OK") +
                "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     });
-    auto hostile = test::bookmarkOf("Hostile DAV", StorageProtocol::webDAV);
-    hostile.endpoint = dav.url("/dav");
+    const ConnectionBookmark hostile =
+        test::bookmarkOf("Hostile DAV", StorageProtocol::webDAV).endpoint(dav.url("/dav"));
     state->saveBookmark(hostile, std::nullopt);
     QCoro::waitFor(state->selectBookmark(hostile.id, PaneSide::right));
     QCoro::waitFor(state->refreshPane(PaneSide::left));

@@ -519,11 +519,9 @@ TEST(AppStateMemoryBound, ABodyThatOutgrowsTheBoundStopsTheRequestAndWritesNothi
     test::TinyHttpServer server([&](const test::TinyHttpServer::Request&, const std::atomic<bool>&) {
         return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body;
     });
-    auto dav = test::bookmarkOf("Server", StorageProtocol::webDAV);
-    dav.endpoint = server.url("/dav");
-    auto disk = test::bookmarkOf("Disk", StorageProtocol::local);
+    const ConnectionBookmark dav = test::bookmarkOf("Server", StorageProtocol::webDAV).endpoint(server.url("/dav"));
     test::TemporaryFolder diskRoot;
-    disk.endpoint = diskRoot.path().string();
+    const ConnectionBookmark disk = test::bookmarkOf("Disk", StorageProtocol::local).endpoint(diskRoot.path().string());
     test::TemporarySettings defaults;
     Json array = Json::array();
     for (const auto* bookmark : {&dav, &disk}) {

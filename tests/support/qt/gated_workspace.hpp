@@ -51,7 +51,8 @@ inline bool lists(const PaneState& pane, const std::string& name)
                        [&](const StorageItem& item) { return item.name() == name; });
 }
 
-inline ConnectionBookmark bookmarkOf(const std::string& name, StorageProtocol kind)
+// A named bookmark made at a fixed date, for the caller to fill in further.
+inline BookmarkBuilder bookmarkOf(const std::string& name, StorageProtocol kind)
 {
     return BookmarkBuilder(kind).name(name).createdAt(1000);
 }
@@ -99,13 +100,11 @@ protected:
 
     GatedWorkspace()
     {
-        demo = bookmarkOf("Demo", StorageProtocol::demoSandbox);
-        demo.sandboxProfileKey = demoProfile;
-        demo.endpoint = "https://demo.quillmark.invalid";
-        disk = bookmarkOf("Disk", StorageProtocol::local);
-        disk.endpoint = diskRoot.path().string();
-        other = bookmarkOf("Other", StorageProtocol::local);
-        other.endpoint = otherRoot.path().string();
+        demo = bookmarkOf("Demo", StorageProtocol::demoSandbox)
+                   .sandboxProfileKey(demoProfile)
+                   .endpoint("https://demo.quillmark.invalid");
+        disk = bookmarkOf("Disk", StorageProtocol::local).endpoint(diskRoot.path().string());
+        other = bookmarkOf("Other", StorageProtocol::local).endpoint(otherRoot.path().string());
         Json array = Json::array();
         for (const auto* bookmark : {&demo, &disk, &other}) {
             array.push_back(bookmark->toJson(JsonDateEncoding::secondsSinceReferenceDate));
