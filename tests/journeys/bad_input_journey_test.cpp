@@ -181,7 +181,7 @@ TEST_F(BadInputJourney, AServerGoneMidDownloadEndsTheRowFailedAndKeepsTheExistin
     ASSERT_EQ(appState().transfers().size(), 1u);
     EXPECT_TRUE(appState().transfers()[0].errorMessage.has_value());
     EXPECT_EQ(files.read("big.bin"), "the bytes that were here first");
-    EXPECT_EQ(test::entriesOf(files.path()), (std::vector<std::string>{"big.bin"})) << "nothing left aside";
+    EXPECT_EQ(files.names(), (std::vector<std::string>{"big.bin"})) << "nothing left aside";
 }
 
 // A wrong passphrase on import: the sheet's red line shows the archive's

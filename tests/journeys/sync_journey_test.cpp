@@ -102,7 +102,7 @@ TEST_F(SyncJourney, MirroringALocalFolderOntoS3LeavesTheServerFolderIdentical)
     EXPECT_EQ(textOf(server.download(folder + "b.txt", {})), "only on this machine");
     EXPECT_EQ(textOf(server.download(folder + "changed.txt", {})), "the new, longer content");
     // The local side is untouched.
-    EXPECT_EQ(test::entriesOf(local.path()), (std::vector<std::string>{"a.txt", "b.txt", "changed.txt"}));
+    EXPECT_EQ(local.names(), (std::vector<std::string>{"a.txt", "b.txt", "changed.txt"}));
     EXPECT_EQ(local.read("changed.txt"), "the new, longer content");
 }
 

@@ -78,16 +78,6 @@ ByteBuffer bytesOfFile(const fs::path& file)
     return ByteBuffer(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<std::string> entriesOf(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // One machine: a settings store, a keychain of its own under the real Secret
 // Service, answered panels and the application with its window (not shown,
 // so the launch task never runs). Storage clients are the real backends
@@ -269,7 +259,7 @@ TEST_F(ChestSheet, ALockedKeyringFailsTheExportAndWritesNoFile)
             checks.check(error && error->starts_with("The system keyring refused the operation (code "),
                          "the keychain error shows");
             checks.check(statusOf(*sheet) == std::nullopt, "no success line");
-            checks.check(!fs::exists(file) && entriesOf(folder.path()).empty(), "no file is written");
+            checks.check(!fs::exists(file) && folder.names().empty(), "no file is written");
             test::grabInBothPalettes(sheet, "chest-sheet-keyring-locked");
         }
         return checks.exitCode();
@@ -381,7 +371,7 @@ TEST_F(ChestSheet, ThePassphraseIsUsedAsTypedAndASpaceEnablesBothButtons)
     click(test::namedChild<QPushButton>(*sheet, "exportButton"));
     EXPECT_EQ(errorOf(*sheet), "A non-empty passphrase is required to encrypt or decrypt a .quillmark chest.");
     EXPECT_EQ(folder.read("team.quillmark"), "previous archive");
-    EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{"team.quillmark"});
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"team.quillmark"});
 
     test::namedChild<QLineEdit>(*sheet, "passphraseField")->clear();
     EXPECT_FALSE(test::namedChild<QPushButton>(*sheet, "exportButton")->isEnabled());
@@ -409,8 +399,7 @@ TEST_F(ChestSheet, TheArchiveIsWrittenAsideAndRenamedIntoPlaceReadableByItsOwner
     EXPECT_EQ(folder.read("old-link"), "previous archive");
     EXPECT_NO_THROW(ChestCryptoEngine::decrypt(bytesOfFile(existing), "pass"));
     // No temporary file is left beside it.
-    EXPECT_EQ(entriesOf(folder.path()),
-              (std::vector<std::string>{"existing.quillmark", "fresh.quillmark", "old-link"}));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"existing.quillmark", "fresh.quillmark", "old-link"}));
 
     // A place that cannot be written: the error names the file, nothing is left behind.
     auto* sheet = machine.openSheet();
@@ -540,8 +529,8 @@ TEST_F(ChestSheetBatch, ARunShowsItsStateDisablesEveryRunButtonAndReportsTheCopi
     EXPECT_EQ(errorOf(*sheet), std::nullopt);
     const auto idle = std::vector<std::pair<std::string, bool>>(presets.size(), {"Run Batch", true});
     EXPECT_EQ(buttonsOf(*sheet), idle);
-    EXPECT_EQ(entriesOf(firstRoot.path()), demoFiles);
-    EXPECT_EQ(entriesOf(secondRoot.path()), demoFiles);
+    EXPECT_EQ(firstRoot.names(), demoFiles);
+    EXPECT_EQ(secondRoot.names(), demoFiles);
     test::grabInBothPalettes(sheet, "chest-sheet-batch-done");
 }
 
@@ -593,7 +582,7 @@ TEST_F(ChestSheetBatch, TabReachesThePresetsAndReturnOrSpaceRunsTheFocusedOne)
     EXPECT_EQ(sheet->runningPresetID(), fanOut.id);
     gate.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->runningPresetID().has_value(); }, 10000));
-    EXPECT_EQ(entriesOf(firstRoot.path()), demoFiles);
+    EXPECT_EQ(firstRoot.names(), demoFiles);
 
     while (list->currentIndex().row() != rowOf(empty.id)) {
         QTest::keyClick(list, Qt::Key_Down);
@@ -657,8 +646,8 @@ TEST_F(ChestSheetBatch, ARunGoesOnAfterTheSheetIsClosedWithEscape)
     EXPECT_FALSE(machine.app->window().showingChestSheet());
 
     gate.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entriesOf(secondRoot.path()) == demoFiles; }, 10000));
-    EXPECT_EQ(entriesOf(firstRoot.path()), demoFiles);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secondRoot.names() == demoFiles; }, 10000));
+    EXPECT_EQ(firstRoot.names(), demoFiles);
 
     // Opened again, the sheet starts from its first state.
     auto* again = machine.openSheet();

@@ -268,7 +268,7 @@ TEST_F(FolderSyncSheetTest, ExecutingAppliesThePlanThenComparesAgain)
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(sheet->statusMessage(), "Sync complete: 3 operation(s) applied.");
     EXPECT_TRUE(test::namedChild<QLabel>(*sheet, "statusLine")->isVisible());
-    EXPECT_EQ(test::entriesOf(diskRoot.path()), (std::vector<std::string>{"a.txt", "grown.txt", "same.txt"}));
+    EXPECT_EQ(diskRoot.names(), (std::vector<std::string>{"a.txt", "grown.txt", "same.txt"}));
     EXPECT_EQ(diskRoot.read("grown.txt"), "grown content");
     EXPECT_EQ(pillTexts(), (QStringList{"Upload New 0", "Update 0", "Delete Extra 0", "Identical 3"}));
     EXPECT_TRUE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled());
@@ -297,7 +297,7 @@ TEST_F(FolderSyncSheetTest, APlanForFoldersThePanesLeftIsRefusedInTheRedLine)
     EXPECT_EQ(sheet->summary(), plan);
     EXPECT_TRUE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled())
         << "another attempt stays possible";
-    EXPECT_EQ(test::entriesOf(diskRoot.path()), (std::vector<std::string>{"extra.txt", "grown.txt", "same.txt"}));
+    EXPECT_EQ(diskRoot.names(), (std::vector<std::string>{"extra.txt", "grown.txt", "same.txt"}));
 }
 
 TEST_F(FolderSyncSheetTest, TwoEmptyFoldersShowZeroCountsAndAnEmptyTable)

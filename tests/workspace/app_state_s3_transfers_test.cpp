@@ -185,7 +185,7 @@ TEST_F(AppStateS3, ALocalFileGoesUpAndAnObjectComesDownToASaveLocation)
     const auto download = state->transfers().front().id;
     ASSERT_TRUE(test::waitForStatus(*state, download, TransferStatus::completed));
     EXPECT_EQ(saveFolder.read("saved.md"), "# notes\n");
-    EXPECT_EQ(test::entriesOf(saveFolder.path()), (std::vector<std::string>{"notes.md", "saved.md"}));
+    EXPECT_EQ(saveFolder.names(), (std::vector<std::string>{"notes.md", "saved.md"}));
 }
 
 TEST_F(AppStateS3, AServerRefusalShowsOnTheRowInTheClientsOwnWords)
@@ -229,9 +229,9 @@ TEST_F(AppStateS3, AnObjectTooLargeForTheMemoryFailsAtOnceAndNothingIsWrittenEit
                                         "\u201D (300 bytes) is larger than the memory available for a transfer (100 "
                                         "bytes); Quillmark copies a file whole in memory.");
     }
-    EXPECT_EQ(test::entriesOf(diskRoot.path()), std::vector<std::string>{});
+    EXPECT_EQ(diskRoot.names(), std::vector<std::string>{});
     EXPECT_EQ(saveFolder.read("saved.bin"), "old");
-    EXPECT_EQ(test::entriesOf(saveFolder.path()), (std::vector<std::string>{"local.bin", "saved.bin"}));
+    EXPECT_EQ(saveFolder.names(), (std::vector<std::string>{"local.bin", "saved.bin"}));
     EXPECT_EQ(test::errorOf([&] { direct().download(folder + "local.bin", {}); }).kind(),
               StorageClientError::Kind::httpError);
 
@@ -340,7 +340,7 @@ TEST_F(AppStateS3, AfterACancelStormCancelledRowsLeftNothingAndEveryFilePresentI
     }
     ASSERT_GT(copies.size(), 100u);
     cancelStorm(*state, copies);
-    const auto onDisk = test::entriesOf(diskRoot.path());
+    const auto onDisk = diskRoot.names();
     expectDestinationMatchesRows(*state, copies, std::set<std::string>(onDisk.begin(), onDisk.end()));
 }
 

@@ -35,16 +35,6 @@ inline std::string textOf(const ByteBuffer& bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
-inline std::vector<std::string> entriesOf(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 inline bool lists(const PaneState& pane, const std::string& name)
 {
     return std::any_of(pane.items().begin(), pane.items().end(),
