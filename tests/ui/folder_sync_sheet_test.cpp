@@ -15,10 +15,10 @@
 #include "support/qt/gated_workspace.hpp"
 #include "support/ui/marking_translator.hpp"
 #include "support/ui/named_child.hpp"
-#include "support/ui/view_parts.hpp"
 #include "support/ui/screen_texts.hpp"
 #include "support/ui/screenshots.hpp"
 #include "support/ui/view_environment.hpp"
+#include "support/ui/view_parts.hpp"
 #include "window/dual_pane_workspace_view.hpp"
 #include "window/quillmark_app.hpp"
 

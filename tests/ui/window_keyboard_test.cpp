@@ -15,8 +15,8 @@
 #include <QToolButton>
 
 #include "support/ui/named_child.hpp"
-#include "support/ui/view_parts.hpp"
 #include "support/ui/screenshots.hpp"
+#include "support/ui/view_parts.hpp"
 #include "support/ui/workspace_window_test.hpp"
 #include "window/breadcrumb_bar.hpp"
 #include "window/file_pane_view.hpp"
