@@ -79,6 +79,8 @@ void FolderSyncSheet::buildLayout()
     column->addLayout(header);
 
     column->addWidget(buildRouteBox());
+    m_sourceRoute->setObjectName(QStringLiteral("sourceRoute"));
+    m_targetRoute->setObjectName(QStringLiteral("targetRoute"));
 
     m_mirrorToggle = new QCheckBox(uiText("Mirror Mode: delete extra files present only in Target"), this);
     m_mirrorToggle->setObjectName(QStringLiteral("mirrorToggle"));
@@ -137,11 +139,9 @@ QWidget* FolderSyncSheet::buildRouteBox()
         return stack;
     };
     row->addLayout(routeColumn(m_sourceCaption, m_sourceRoute, "Source (Left Pane)"), 1);
-    m_sourceRoute->setObjectName(QStringLiteral("sourceRoute"));
     m_arrowIcon = new QLabel(box);
     row->addWidget(m_arrowIcon);
     row->addLayout(routeColumn(m_targetCaption, m_targetRoute, "Target (Right Pane)"), 1);
-    m_targetRoute->setObjectName(QStringLiteral("targetRoute"));
     return box;
 }
 
