@@ -83,6 +83,8 @@ void FolderSyncSheet::buildLayout()
     column->addLayout(header);
 
     column->addWidget(buildRouteBox());
+    m_sourceRoute->setObjectName(QStringLiteral("sourceRoute"));
+    m_targetRoute->setObjectName(QStringLiteral("targetRoute"));
 
     m_mirrorToggle = new QCheckBox(uiText("Mirror Mode: delete extra files present only in Target"), this);
     m_mirrorToggle->setObjectName(QStringLiteral("mirrorToggle"));
@@ -162,7 +164,11 @@ QWidget* FolderSyncSheet::buildSummaryArea()
     m_updatePill = new StatPill(uiText("Update"), UiColors::blue(), m_summaryArea);
     m_deletePill = new StatPill(uiText("Delete Extra"), UiColors::red(), m_summaryArea);
     m_identicalPill = new StatPill(uiText("Identical"), palette().color(QPalette::WindowText), m_summaryArea);
-    for (auto* pill : pills()) {
+    m_uploadPill->setObjectName(QStringLiteral("uploadPill"));
+    m_updatePill->setObjectName(QStringLiteral("updatePill"));
+    m_deletePill->setObjectName(QStringLiteral("deletePill"));
+    m_identicalPill->setObjectName(QStringLiteral("identicalPill"));
+    for (auto* pill : {m_uploadPill, m_updatePill, m_deletePill, m_identicalPill}) {
         pillRow->addWidget(pill);
     }
     pillRow->addStretch();
@@ -216,16 +222,6 @@ QWidget* FolderSyncSheet::buildProgressArea()
         Qt::AlignHCenter);
     stack->addStretch();
     return m_progressArea;
-}
-
-QLabel* FolderSyncSheet::routeLabel(PaneSide side) const
-{
-    return side == PaneSide::left ? m_sourceRoute : m_targetRoute;
-}
-
-QList<StatPill*> FolderSyncSheet::pills() const
-{
-    return {m_uploadPill, m_updatePill, m_deletePill, m_identicalPill};
 }
 
 void FolderSyncSheet::showEvent(QShowEvent* event)

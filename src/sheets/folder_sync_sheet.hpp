@@ -51,10 +51,6 @@ public:
     // Applies the plan on screen, then compares again.
     QCoro::Task<> execute();
 
-    // What is on screen, for the tests; the other parts go by their object names.
-    QLabel* routeLabel(PaneSide side) const;
-    QList<StatPill*> pills() const;
-
 signals:
     // Any field of the view state changed.
     void stateChanged();

@@ -93,6 +93,7 @@ QWidget* PresignedURLSheet::buildExpiryPicker()
     m_expiryGroup->setExclusive(true);
     for (const auto& option : expiryOptions) {
         auto* segment = new QPushButton(uiText(option.label), picker);
+        segment->setObjectName(QStringLiteral("expiry%1").arg(option.seconds));
         segment->setCheckable(true);
         segment->setAutoDefault(false);
         segment->setChecked(option.seconds == m_expirySeconds);
@@ -189,11 +190,6 @@ QWidget* PresignedURLSheet::buildBottomRow()
     return bottom;
 }
 
-QPushButton* PresignedURLSheet::expiryButton(std::int64_t seconds) const
-{
-    return qobject_cast<QPushButton*>(m_expiryGroup->button(static_cast<int>(seconds)));
-}
-
 void PresignedURLSheet::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -205,7 +201,7 @@ void PresignedURLSheet::showEvent(QShowEvent* event)
 
 void PresignedURLSheet::setExpirySeconds(std::int64_t seconds)
 {
-    if (auto* segment = expiryButton(seconds); segment != nullptr && !segment->isChecked()) {
+    if (auto* segment = m_expiryGroup->button(static_cast<int>(seconds)); segment != nullptr && !segment->isChecked()) {
         segment->setChecked(true);
     }
     if (seconds == m_expirySeconds) {

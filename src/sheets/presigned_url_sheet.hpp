@@ -64,9 +64,6 @@ public:
     // Puts the link on the clipboard.
     void copyLink();
 
-    // What is on screen, for the tests; the other parts go by their object names.
-    QPushButton* expiryButton(std::int64_t seconds) const;
-
 signals:
     // Any field of the view state changed.
     void stateChanged();

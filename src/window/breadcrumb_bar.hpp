@@ -24,9 +24,6 @@ public:
 
     explicit BreadcrumbBar(PaneState& pane, QWidget* parent = nullptr);
 
-    QToolButton* upButton() const { return m_upButton; }
-    QLineEdit* filterField() const { return m_filterField; }
-    QScrollArea* trail() const { return m_trail; }
     // One button per breadcrumb, the current folder last.
     const QList<QToolButton*>& crumbButtons() const { return m_crumbs; }
 

@@ -139,20 +139,22 @@ void DualPaneWorkspaceView::buildToolbar()
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
 
-    auto addButton = [&](const char* symbol, const char* titleKey, const char* help) {
+    auto addButton = [&](const char* name, const char* symbol, const char* titleKey, const char* help) {
         auto* action = toolbar->addAction(uiText(titleKey));
+        action->setObjectName(QString::fromLatin1(name));
         action->setData(QString::fromLatin1(symbol));
         action->setToolTip(uiText(help));
         action->setStatusTip(uiText(help));
         return action;
     };
-    m_addConnectionAction =
-        addButton("plus.circle", "sidebar.add_connection", "Add a new S3, R2, WebDAV, or SFTP connection bookmark");
-    m_syncAction = addButton("arrow.triangle.2.circlepath", "toolbar.sync_preview",
+    m_addConnectionAction = addButton("addConnectionAction", "plus.circle", "sidebar.add_connection",
+                                      "Add a new S3, R2, WebDAV, or SFTP connection bookmark");
+    m_syncAction = addButton("syncAction", "arrow.triangle.2.circlepath", "toolbar.sync_preview",
                              "Preview and sync differences between Left and Right panes");
-    m_chestAction = addButton("lock.shield", "toolbar.chest_backup",
+    m_chestAction = addButton("chestAction", "lock.shield", "toolbar.chest_backup",
                               "Export or import AES-256-GCM encrypted bookmark chests and batch presets");
-    m_drawerAction = addButton("tray.and.arrow.up.fill", "toolbar.transfer_queue", "Hide Transfer Queue Drawer");
+    m_drawerAction = addButton("transferDrawerAction", "tray.and.arrow.up.fill", "toolbar.transfer_queue",
+                               "Hide Transfer Queue Drawer");
 
     connect(m_addConnectionAction, &QAction::triggered, this, [this] { openBookmarkEditor(std::nullopt); });
     connect(m_syncAction, &QAction::triggered, this, [this] { setShowingSyncSheet(true); });
@@ -218,17 +220,6 @@ void DualPaneWorkspaceView::showAbout()
     box->setInformativeText(uiText("A two-pane file manager for cloud and remote storage."));
     box->setStandardButtons(QMessageBox::Ok);
     box->open();
-}
-
-QAction* DualPaneWorkspaceView::toolbarAction(int index) const
-{
-    const QAction* actions[] = {m_addConnectionAction, m_syncAction, m_chestAction, m_drawerAction};
-    return index >= 0 && index < 4 ? const_cast<QAction*>(actions[index]) : nullptr;
-}
-
-FilePaneView* DualPaneWorkspaceView::filePane(PaneSide side) const
-{
-    return side == PaneSide::left ? m_leftPane : m_rightPane;
 }
 
 void DualPaneWorkspaceView::updateDrawer()

@@ -81,8 +81,6 @@ public:
     QDialog* presentedSheet() const { return m_presentedSheet; }
     std::optional<Sheet> presentedSheetKind() const { return m_presentedSheetKind; }
     QMessageBox* presentedImportAlert() const { return m_importAlert; }
-    QAction* toolbarAction(int index) const;
-    FilePaneView* filePane(PaneSide side) const;
 
 signals:
     // The window was shown for the first time: the application's launch task starts.

@@ -256,6 +256,7 @@ QWidget* FilePaneView::buildContent()
 
     // 3: the table.
     m_table = new FileTableView(pane(), m_side, m_states);
+    m_table->setObjectName(QStringLiteral("fileTable"));
     m_states->addWidget(m_table);
 
     // 4: nothing to show.

@@ -60,9 +60,6 @@ public:
     void downloadToPanel(const StorageItem& item);
     void showNewFolderAlert();
 
-    // The table, for the window; the other parts go by their object names.
-    FileTableView* fileTable() const { return m_table; }
-
 signals:
     // The presign row button: the window presents the link sheet for it.
     void presignRequested(const StorageItem& item);

@@ -32,6 +32,8 @@ NewFolderDialog::NewFolderDialog(QWidget* parent) : QDialog(parent)
     auto* buttons = new QDialogButtonBox(this);
     m_cancelButton = buttons->addButton(uiText("Cancel"), QDialogButtonBox::RejectRole);
     m_createButton = buttons->addButton(uiText("Create"), QDialogButtonBox::AcceptRole);
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    m_createButton->setObjectName(QStringLiteral("createButton"));
     m_cancelButton->setAutoDefault(false);
     m_createButton->setAutoDefault(false);
     // As in an alert, Return in the name field creates the folder.

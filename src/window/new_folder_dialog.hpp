@@ -19,8 +19,6 @@ public:
     explicit NewFolderDialog(QWidget* parent = nullptr);
 
     QLineEdit* nameField() const { return m_nameField; }
-    QPushButton* createButton() const { return m_createButton; }
-    QPushButton* cancelButton() const { return m_cancelButton; }
 
     void reject() override;
 

@@ -37,18 +37,20 @@ constexpr int quickActionIconSize = 16;
 
 struct QuickActionRow {
     SidebarView::QuickAction action;
+    const char* objectName;
     const char* symbol;
     const char* title;
     const char* help;
 };
 
 constexpr QuickActionRow quickActionRows[] = {
-    {SidebarView::QuickAction::addConnection, "plus", "sidebar.add_connection", "Add a new remote storage bookmark"},
-    {SidebarView::QuickAction::mountLocalFolder, "folder.badge.plus", "Mount Local Folder…",
+    {SidebarView::QuickAction::addConnection, "addConnectionButton", "plus", "sidebar.add_connection",
+     "Add a new remote storage bookmark"},
+    {SidebarView::QuickAction::mountLocalFolder, "mountLocalFolderButton", "folder.badge.plus", "Mount Local Folder…",
      "Mount a local macOS folder in the target pane"},
-    {SidebarView::QuickAction::importSSHConfig, "terminal", "sidebar.import_ssh",
+    {SidebarView::QuickAction::importSSHConfig, "importSSHConfigButton", "terminal", "sidebar.import_ssh",
      "Import SFTP host entries from ~/.ssh/config"},
-    {SidebarView::QuickAction::moreTools, "sparkles.rectangle.stack.fill", "More Free Mac Tools…",
+    {SidebarView::QuickAction::moreTools, "moreToolsButton", "sparkles.rectangle.stack.fill", "More Free Mac Tools…",
      "Explore sibling privacy-first Mac tools from Larkspine"},
 };
 
@@ -121,7 +123,9 @@ SidebarView::SidebarView(const WorkspaceEnvironment& environment, QWidget* paren
     // Section 3: the quick actions.
     layout->addWidget(makeSectionHeader(uiText("Quick Actions"), content));
     for (const auto& row : quickActionRows) {
-        layout->addWidget(makeQuickAction(row.action, row.symbol, row.title, row.help, content));
+        auto* button = makeQuickAction(row.action, row.symbol, row.title, row.help, content);
+        button->setObjectName(QString::fromLatin1(row.objectName));
+        layout->addWidget(button);
     }
     layout->addStretch(1);
     scroll->setWidget(content);
@@ -145,6 +149,7 @@ QWidget* SidebarView::makeOpenInControl(QWidget* parent)
     m_openIn->setExclusive(true);
     for (const auto side : {PaneSide::left, PaneSide::right}) {
         auto* segment = new OpenInSegment(uiText(side == PaneSide::left ? "pane.left" : "pane.right"), control);
+        segment->setObjectName(side == PaneSide::left ? QStringLiteral("openInLeft") : QStringLiteral("openInRight"));
         segment->setCheckable(true);
         segment->setAutoDefault(false);
         segment->setToolTip(control->toolTip());
@@ -281,16 +286,6 @@ void SidebarView::showBookmarkMenu(const QPoint& position)
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(m_bookmarks->viewport()->mapToGlobal(position));
-}
-
-QAbstractButton* SidebarView::openInButton(PaneSide side) const
-{
-    return m_openIn->button(static_cast<int>(side));
-}
-
-QToolButton* SidebarView::quickActionButton(QuickAction action) const
-{
-    return m_quickActions.value(static_cast<int>(action));
 }
 
 void SidebarView::fitBookmarkList()

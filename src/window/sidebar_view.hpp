@@ -8,7 +8,6 @@
 #include "widgets/workspace_environment.hpp"
 #include "workspace/pane_side.hpp"
 
-class QAbstractButton;
 class QButtonGroup;
 class QLabel;
 class QListView;
@@ -39,10 +38,6 @@ public:
 
     // The context menu of a bookmark row, in its order; the caller owns it.
     QMenu* makeBookmarkMenu(const QModelIndex& index, QWidget* parent);
-
-    // The parts, for the window's tests.
-    QAbstractButton* openInButton(PaneSide side) const;
-    QToolButton* quickActionButton(QuickAction action) const;
 
 signals:
     void openInSideRequested(PaneSide side);

@@ -161,7 +161,7 @@ TEST_F(BadInputJourney, AServerGoneMidDownloadEndsTheRowFailedAndKeepsTheExistin
 
     // The row's download button, answered with the existing file's place.
     dialogs.answerSave(existing);
-    auto* table = pane(PaneSide::left).fileTable();
+    auto* table = test::namedChild<FileTableView>(pane(PaneSide::left), "fileTable");
     const auto actions = table->rowActions()->actionsAt(table->model()->index(row, FileTableModel::actionsColumn));
     const auto download = std::find(actions.begin(), actions.end(), RowActionsDelegate::Action::download);
     ASSERT_NE(download, actions.end());
@@ -181,7 +181,7 @@ TEST_F(BadInputJourney, AServerGoneMidDownloadEndsTheRowFailedAndKeepsTheExistin
     ASSERT_EQ(appState().transfers().size(), 1u);
     EXPECT_TRUE(appState().transfers()[0].errorMessage.has_value());
     EXPECT_EQ(files.read("big.bin"), "the bytes that were here first");
-    EXPECT_EQ(test::entriesOf(files.path()), (std::vector<std::string>{"big.bin"})) << "nothing left aside";
+    EXPECT_EQ(files.names(), (std::vector<std::string>{"big.bin"})) << "nothing left aside";
 }
 
 // A wrong passphrase on import: the sheet's red line shows the archive's

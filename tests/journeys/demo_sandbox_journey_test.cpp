@@ -34,7 +34,7 @@ TEST_F(JourneyTest, AFreshStartOpensTheDemoSandboxAndCopiesADoubleClickedFile)
     EXPECT_EQ(pane(PaneSide::right).listState(), FilePaneView::ListState::table);
 
     // The first file of the left pane, found on screen by its name cell.
-    auto* table = pane(PaneSide::left).fileTable();
+    auto* table = test::namedChild<FileTableView>(pane(PaneSide::left), "fileTable");
     auto* model = table->fileModel();
     int fileRow = -1;
     for (int row = 0; row < model->rowCount(); ++row) {

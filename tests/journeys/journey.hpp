@@ -23,6 +23,7 @@
 #include "support/services.hpp"
 #include "support/ui/named_child.hpp"
 #include "support/ui/scripted_file_dialogs.hpp"
+#include "support/ui/view_parts.hpp"
 #include "window/dual_pane_workspace_view.hpp"
 #include "window/file_pane_view.hpp"
 #include "window/file_table_model.hpp"
@@ -83,12 +84,12 @@ protected:
 
     // The steps a user takes in the window ---------------------------------
 
-    // The toolbar's button for the window's toolbarAction(index).
-    void clickToolbarButton(int index)
+    // The toolbar's button for the window's action of that name.
+    void clickToolbarButton(const char* actionName)
     {
         auto* toolbar = window().findChild<QToolBar*>(QStringLiteral("workspaceToolbar"));
         ASSERT_NE(toolbar, nullptr);
-        auto* button = toolbar->widgetForAction(window().toolbarAction(index));
+        auto* button = toolbar->widgetForAction(test::namedChild<QAction>(window(), actionName));
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
     }
@@ -126,7 +127,7 @@ protected:
     void openFromSidebar(const std::string& name, PaneSide side)
     {
         auto& sidebar = *test::namedChild<SidebarView>(window(), "sidebar");
-        QTest::mouseClick(sidebar.openInButton(side), Qt::LeftButton);
+        QTest::mouseClick(test::openInSegmentOf(sidebar, side), Qt::LeftButton);
         auto* list = test::namedChild<QListView>(sidebar, "sidebarBookmarks");
         int row = 0;
         while (row < list->model()->rowCount() &&
@@ -153,7 +154,7 @@ protected:
     // A click on one of a row's buttons, found where the delegate paints it.
     void clickRowButton(PaneSide side, const std::string& name, RowActionsDelegate::Action action)
     {
-        auto* table = pane(side).fileTable();
+        auto* table = test::namedChild<FileTableView>(pane(side), "fileTable");
         const int row = rowOf(side, name);
         ASSERT_GE(row, 0) << name;
         const auto actions = table->rowActions()->actionsAt(table->model()->index(row, FileTableModel::actionsColumn));
@@ -168,7 +169,7 @@ protected:
 
     DualPaneWorkspaceView& window() { return app->window(); }
     AppState& appState() { return app->appState(); }
-    FilePaneView& pane(PaneSide side) { return *window().filePane(side); }
+    FilePaneView& pane(PaneSide side) { return *test::filePaneOf(window(), side); }
 
     const std::string keyringService = "com.quillmark.journeys." + Uuid::generate().uuidString();
     KeychainService keychain{keyringService};

@@ -64,7 +64,7 @@ TEST_F(S3JourneyTest, AnS3BookmarkTakesADroppedFileAndSharesItByAPresignedLink)
     const auto bookmarksBefore = appState().bookmarks().size();
 
     // The editor, from the toolbar's first button.
-    ASSERT_NO_FATAL_FAILURE(clickToolbarButton(0));
+    ASSERT_NO_FATAL_FAILURE(clickToolbarButton("addConnectionAction"));
     ASSERT_EQ(window().presentedSheetKind(), DualPaneWorkspaceView::Sheet::bookmarkEditor);
     auto* editor = qobject_cast<BookmarkEditorSheet*>(window().presentedSheet());
     ASSERT_NE(editor, nullptr);

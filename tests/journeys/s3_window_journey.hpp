@@ -23,21 +23,21 @@
 #include "widgets/tinted_label.hpp"
 #include "window/sidebar_view.hpp"
 
+#include "support/bookmark_builder.hpp"
 #include "support/ui/named_child.hpp"
+#include "support/ui/view_parts.hpp"
 
 namespace quillmark::test {
 
 // The test S3 server's bucket as the tests themselves reach it, past the window.
 inline ConnectionBookmark serverBucket()
 {
-    ConnectionBookmark bookmark;
-    bookmark.storageProtocol = StorageProtocol::minIO;
-    bookmark.endpoint = environment("QM_S3_ENDPOINT");
-    bookmark.bucket = environment("QM_S3_BUCKET");
-    bookmark.accessKeyOrUsername = environment("QM_S3_ACCESS_KEY");
-    bookmark.region = "us-east-1";
-    bookmark.usePathStyle = true;
-    return bookmark;
+    return BookmarkBuilder(StorageProtocol::minIO)
+        .endpoint(environment("QM_S3_ENDPOINT"))
+        .bucket(environment("QM_S3_BUCKET"))
+        .user(environment("QM_S3_ACCESS_KEY"))
+        .region("us-east-1")
+        .usePathStyle(true);
 }
 
 // A journey with a folder of its own on the S3 server, emptied afterwards,
@@ -79,9 +79,9 @@ protected:
     ConnectionBookmark addBookmark(StorageProtocol kind, const std::function<void(BookmarkEditorSheet&)>& fill)
     {
         const auto before = appState().bookmarks().size();
-        QTest::mouseClick(test::namedChild<SidebarView>(window(), "sidebar")
-                              ->quickActionButton(SidebarView::QuickAction::addConnection),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            test::namedChild<QToolButton>(*test::namedChild<SidebarView>(window(), "sidebar"), "addConnectionButton"),
+            Qt::LeftButton);
         auto* sheet = qobject_cast<BookmarkEditorSheet*>(window().presentedSheet());
         EXPECT_NE(sheet, nullptr);
         if (sheet == nullptr) {
@@ -123,8 +123,8 @@ protected:
     {
         const auto before = appState().bookmarks().size();
         dialogs.answerOpen({folderOnDisk});
-        QTest::mouseClick(test::namedChild<SidebarView>(window(), "sidebar")
-                              ->quickActionButton(SidebarView::QuickAction::mountLocalFolder),
+        QTest::mouseClick(test::namedChild<QToolButton>(*test::namedChild<SidebarView>(window(), "sidebar"),
+                                                        "mountLocalFolderButton"),
                           Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return appState().bookmarks().size() == before + 1; }, 5000));
         waitForPanes();
@@ -141,7 +141,8 @@ protected:
     // A click on the bookmark's row in the sidebar, with the pane chosen first.
     void openFromSidebar(const Uuid& id, PaneSide side)
     {
-        QTest::mouseClick(test::namedChild<SidebarView>(window(), "sidebar")->openInButton(side), Qt::LeftButton);
+        QTest::mouseClick(test::openInSegmentOf(*test::namedChild<SidebarView>(window(), "sidebar"), side),
+                          Qt::LeftButton);
         const auto row = sidebarRowOf(id);
         ASSERT_GE(row, 0);
         auto* list =
@@ -155,7 +156,7 @@ protected:
     // The chest sheet, opened by the toolbar's button, its passphrase typed.
     ChestExportImportSheet* openChest(const QString& passphrase)
     {
-        clickToolbarButton(2);
+        clickToolbarButton("chestAction");
         auto* sheet = qobject_cast<ChestExportImportSheet*>(window().presentedSheet());
         EXPECT_NE(sheet, nullptr);
         if (sheet != nullptr) {

@@ -15,6 +15,7 @@
 #include "support/qt/gated_workspace.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/ui/named_child.hpp"
+#include "support/ui/view_parts.hpp"
 
 namespace quillmark {
 namespace {
@@ -35,15 +36,6 @@ protected:
 
     test::TemporaryFolder local;
 };
-
-QStringList pillTexts(const FolderSyncSheet& sheet)
-{
-    QStringList texts;
-    for (const auto* pill : sheet.pills()) {
-        texts.append(pill->text());
-    }
-    return texts;
-}
 
 // A local folder mirrored onto a folder of the S3 server: the preview shows
 // the new, the changed and the extra file, applying it leaves the two sides
@@ -68,7 +60,7 @@ TEST_F(SyncJourney, MirroringALocalFolderOntoS3LeavesTheServerFolderIdentical)
     ASSERT_EQ(appState().rightPane().currentPath(), folder);
     ASSERT_EQ(appState().rightPane().items().size(), 3u);
 
-    clickToolbarButton(1);
+    clickToolbarButton("syncAction");
     auto* sheet = qobject_cast<FolderSyncSheet*>(window().presentedSheet());
     ASSERT_NE(sheet, nullptr);
     auto idle = [&] {
@@ -81,26 +73,26 @@ TEST_F(SyncJourney, MirroringALocalFolderOntoS3LeavesTheServerFolderIdentical)
     };
     ASSERT_TRUE(idle());
     ASSERT_TRUE(sheet->summary().has_value()) << sheet->errorMessage().value_or("").toStdString();
-    EXPECT_EQ(pillTexts(*sheet), (QStringList{"Upload New 1", "Update 1", "Delete Extra 0", "Identical 1"}));
+    EXPECT_EQ(test::pillTextsOf(*sheet), (QStringList{"Upload New 1", "Update 1", "Delete Extra 0", "Identical 1"}));
 
     QTest::mouseClick(test::namedChild<QCheckBox>(*sheet, "mirrorToggle"), Qt::LeftButton, {},
                       QPoint(4, test::namedChild<QCheckBox>(*sheet, "mirrorToggle")->height() / 2));
     ASSERT_TRUE(sheet->mirrorDeleteExtras());
     ASSERT_TRUE(idle());
     ASSERT_TRUE(sheet->summary().has_value()) << sheet->errorMessage().value_or("").toStdString();
-    EXPECT_EQ(pillTexts(*sheet), (QStringList{"Upload New 1", "Update 1", "Delete Extra 1", "Identical 1"}));
+    EXPECT_EQ(test::pillTextsOf(*sheet), (QStringList{"Upload New 1", "Update 1", "Delete Extra 1", "Identical 1"}));
     ASSERT_TRUE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled());
 
     QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "executeButton"), Qt::LeftButton);
     ASSERT_TRUE(idle());
     EXPECT_EQ(sheet->errorMessage(), std::nullopt);
     EXPECT_EQ(sheet->statusMessage(), "Sync complete: 3 operation(s) applied.");
-    EXPECT_EQ(pillTexts(*sheet), (QStringList{"Upload New 0", "Update 0", "Delete Extra 0", "Identical 3"}));
+    EXPECT_EQ(test::pillTextsOf(*sheet), (QStringList{"Upload New 0", "Update 0", "Delete Extra 0", "Identical 3"}));
 
     // Compared again by the user: still nothing to do.
     QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "runDiffButton"), Qt::LeftButton);
     ASSERT_TRUE(idle());
-    EXPECT_EQ(pillTexts(*sheet), (QStringList{"Upload New 0", "Update 0", "Delete Extra 0", "Identical 3"}));
+    EXPECT_EQ(test::pillTextsOf(*sheet), (QStringList{"Upload New 0", "Update 0", "Delete Extra 0", "Identical 3"}));
     QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "closeButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window().presentedSheet() == nullptr; }, 5000));
 
@@ -110,7 +102,7 @@ TEST_F(SyncJourney, MirroringALocalFolderOntoS3LeavesTheServerFolderIdentical)
     EXPECT_EQ(textOf(server.download(folder + "b.txt", {})), "only on this machine");
     EXPECT_EQ(textOf(server.download(folder + "changed.txt", {})), "the new, longer content");
     // The local side is untouched.
-    EXPECT_EQ(test::entriesOf(local.path()), (std::vector<std::string>{"a.txt", "b.txt", "changed.txt"}));
+    EXPECT_EQ(local.names(), (std::vector<std::string>{"a.txt", "b.txt", "changed.txt"}));
     EXPECT_EQ(local.read("changed.txt"), "the new, longer content");
 }
 

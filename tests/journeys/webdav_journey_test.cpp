@@ -54,7 +54,7 @@ void typeInto(QWidget* widget, const QString& text)
 
 class WebDAVJourneyTest : public test::JourneyTest {
 protected:
-    FileTableView& table() { return *pane(PaneSide::right).fileTable(); }
+    FileTableView& table() { return *test::namedChild<FileTableView>(pane(PaneSide::right), "fileTable"); }
 
     void doubleClickName(const std::string& name)
     {
@@ -128,7 +128,7 @@ TEST_F(WebDAVJourneyTest, AWebDAVBookmarkMakesAFolderUploadsDownloadsAndDeletes)
     const std::filesystem::path serverRoot = test::environment("QM_WEBDAV_ROOT");
     startAndShow();
 
-    ASSERT_NO_FATAL_FAILURE(clickToolbarButton(0));
+    ASSERT_NO_FATAL_FAILURE(clickToolbarButton("addConnectionAction"));
     ASSERT_EQ(window().presentedSheetKind(), DualPaneWorkspaceView::Sheet::bookmarkEditor);
     auto* editor = qobject_cast<BookmarkEditorSheet*>(window().presentedSheet());
     ASSERT_NE(editor, nullptr);
@@ -161,7 +161,9 @@ TEST_F(WebDAVJourneyTest, AWebDAVBookmarkMakesAFolderUploadsDownloadsAndDeletes)
     ASSERT_TRUE(right.showingNewFolderAlert());
     typeInto(test::namedChild<NewFolderDialog>(right, "newFolderDialog")->nameField(),
              QString::fromStdString(folderName));
-    QTest::mouseClick(test::namedChild<NewFolderDialog>(right, "newFolderDialog")->createButton(), Qt::LeftButton);
+    QTest::mouseClick(
+        test::namedChild<QPushButton>(*test::namedChild<NewFolderDialog>(right, "newFolderDialog"), "createButton"),
+        Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(PaneSide::right, folderName) >= 0; }, 10000));
     const auto serverFolder = serverRoot / folderName;
     EXPECT_TRUE(std::filesystem::is_directory(serverFolder));

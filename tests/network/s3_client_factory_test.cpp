@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/bookmark_builder.hpp"
 #include "support/services.hpp"
 #include "support/signer_secret.hpp"
 
@@ -20,14 +21,11 @@ protected:
 
     KeychainService keychain{"com.quillmark.tests." + Uuid::generate().uuidString()};
     DemoSandboxStore demoStore{DemoSandboxData::initialStore()};
-    ConnectionBookmark bookmark = [] {
-        ConnectionBookmark made;
-        made.id = Uuid::generate();
-        made.endpoint = "https://s3.example.com";
-        made.bucket = "media";
-        made.accessKeyOrUsername = "AKID";
-        return made;
-    }();
+    // Each test sets the kind it asks for.
+    ConnectionBookmark bookmark = test::BookmarkBuilder(StorageProtocol::demoSandbox)
+                                      .endpoint("https://s3.example.com")
+                                      .bucket("media")
+                                      .user("AKID");
 };
 
 TEST_F(S3ClientFactoryTest, EveryS3KindGetsAnS3ClientWithTheStoredSecret)

@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "support/bookmark_builder.hpp"
 #include "support/listing_helpers.hpp"
 #include "support/services.hpp"
 #include "support/error_of.hpp"
@@ -57,14 +58,12 @@ protected:
 
     ConnectionBookmark bookmark(const std::string& bucket) const
     {
-        ConnectionBookmark result;
-        result.name = "S3 server";
-        result.storageProtocol = StorageProtocol::minIO;
-        result.endpoint = test::environment("QM_S3_ENDPOINT");
-        result.bucket = bucket;
-        result.usePathStyle = true;
-        result.accessKeyOrUsername = environmentOr("QM_S3_ACCESS_KEY", "S3RVER");
-        return result;
+        return test::BookmarkBuilder(StorageProtocol::minIO)
+            .name("S3 server")
+            .endpoint(test::environment("QM_S3_ENDPOINT"))
+            .bucket(bucket)
+            .usePathStyle(true)
+            .user(environmentOr("QM_S3_ACCESS_KEY", "S3RVER"));
     }
 
     S3Client client(S3Client::Session session = {}) const

@@ -16,6 +16,7 @@
 #include "storage/keychain_service.hpp"
 #include "storage/storage_client_error.hpp"
 #include "storage/uuid.hpp"
+#include "support/bookmark_builder.hpp"
 #include "support/error_of.hpp"
 #include "support/services.hpp"
 
@@ -58,11 +59,10 @@ protected:
 
     WebDAVClient makeClient(const std::string& endpointSuffix, const std::string& password) const
     {
-        ConnectionBookmark bookmark;
-        bookmark.storageProtocol = StorageProtocol::webDAV;
-        bookmark.endpoint = test::environment("QM_WEBDAV_URL") + endpointSuffix;
-        bookmark.accessKeyOrUsername = test::environment("QM_WEBDAV_USER");
-        return WebDAVClient(bookmark, password);
+        return WebDAVClient(test::BookmarkBuilder(StorageProtocol::webDAV)
+                                .endpoint(test::environment("QM_WEBDAV_URL") + endpointSuffix)
+                                .user(test::environment("QM_WEBDAV_USER")),
+                            password);
     }
     WebDAVClient rootClient() const { return makeClient("", test::environment("QM_WEBDAV_PASSWORD")); }
     // Its base path is this test's folder.
@@ -261,10 +261,9 @@ TEST_F(WebDAVClientApacheTest, TheFactoryGivesTheClientTheStoredSecretReadAnew)
     QM_REQUIRE_SERVICE("DBUS_SESSION_BUS_ADDRESS");
     const KeychainService keychain("com.quillmark.tests." + Uuid::generate().uuidString());
     DemoSandboxStore demoStore({});
-    ConnectionBookmark bookmark;
-    bookmark.storageProtocol = StorageProtocol::webDAV;
-    bookmark.endpoint = test::environment("QM_WEBDAV_URL") + m_run;
-    bookmark.accessKeyOrUsername = test::environment("QM_WEBDAV_USER");
+    const ConnectionBookmark bookmark = test::BookmarkBuilder(StorageProtocol::webDAV)
+                                            .endpoint(test::environment("QM_WEBDAV_URL") + m_run)
+                                            .user(test::environment("QM_WEBDAV_USER"));
     client().upload(bytes("x"), "/seen.txt", std::nullopt, {});
 
     keychain.saveSecret(test::environment("QM_WEBDAV_PASSWORD"), bookmark.id);

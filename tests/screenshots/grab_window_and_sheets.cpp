@@ -19,6 +19,7 @@
 #include "support/qt/quiet_launch.hpp"
 #include "support/qt/temporary_settings.hpp"
 #include "support/ui/scripted_file_dialogs.hpp"
+#include "support/ui/view_parts.hpp"
 #include "support/untouchable_keychain.hpp"
 #include "window/dual_pane_workspace_view.hpp"
 #include "window/file_pane_view.hpp"
@@ -76,7 +77,7 @@ int main(int argc, char** argv)
         std::fputs("the panes did not load\n", stderr);
         return 1;
     }
-    window.filePane(PaneSide::left)->fileTable()->selectRow(1);
+    test::namedChild<FileTableView>(*test::filePaneOf(window, PaneSide::left), "fileTable")->selectRow(1);
 
     bool written = grab(window, folder + "/window-" + name + ".png");
     // The same at the minimum size, with a filter that matches nothing.

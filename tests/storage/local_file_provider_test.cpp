@@ -14,6 +14,7 @@
 #include "storage/demo_sandbox_store.hpp"
 #include "storage/operation_cancelled.hpp"
 #include "storage/storage_client_error.hpp"
+#include "support/bookmark_builder.hpp"
 #include "support/listing_helpers.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/untouchable_keychain.hpp"
@@ -493,8 +494,7 @@ TEST(LocalFileProviderFactory, UsesTheEndpointAsWrittenOrTheTemporaryFolder)
 {
     const test::UntouchableKeychain keychain;
     DemoSandboxStore demoStore({});
-    ConnectionBookmark bookmark;
-    bookmark.storageProtocol = StorageProtocol::local;
+    ConnectionBookmark bookmark = test::BookmarkBuilder(StorageProtocol::local);
 
     const std::pair<std::string, fs::path> cases[] = {
         {"", fs::temp_directory_path()},

@@ -25,6 +25,7 @@ public:
         m_bookmark.createdAt = Date::fromTimeIntervalSinceReferenceDate(700000000);
     }
 
+    BookmarkBuilder& id(Uuid value) { return set(&ConnectionBookmark::id, std::move(value)); }
     BookmarkBuilder& name(std::string value) { return set(&ConnectionBookmark::name, std::move(value)); }
     BookmarkBuilder& endpoint(std::string value) { return set(&ConnectionBookmark::endpoint, std::move(value)); }
     BookmarkBuilder& region(std::string value) { return set(&ConnectionBookmark::region, std::move(value)); }
@@ -43,8 +44,9 @@ public:
     }
     BookmarkBuilder& createdAt(double sinceReferenceDate)
     {
-        return set(&ConnectionBookmark::createdAt, Date::fromTimeIntervalSinceReferenceDate(sinceReferenceDate));
+        return createdAt(Date::fromTimeIntervalSinceReferenceDate(sinceReferenceDate));
     }
+    BookmarkBuilder& createdAt(Date value) { return set(&ConnectionBookmark::createdAt, value); }
 
     ConnectionBookmark build() const { return m_bookmark; }
     operator ConnectionBookmark() const { return m_bookmark; }

@@ -41,10 +41,10 @@ std::string TemporaryFolder::read(const std::string& relativePath) const
     return content.str();
 }
 
-std::vector<std::string> TemporaryFolder::names() const
+std::vector<std::string> TemporaryFolder::names(const std::string& relativeFolder) const
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(m_path)) {
+    for (const auto& entry : std::filesystem::directory_iterator(m_path / relativeFolder)) {
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());

@@ -19,8 +19,9 @@ public:
     // Writes a file below the folder, making its parent folders.
     std::filesystem::path write(const std::string& relativePath, const std::string& content) const;
     std::string read(const std::string& relativePath) const;
-    // Every name directly in the folder, hidden ones included, sorted.
-    std::vector<std::string> names() const;
+    // Every name directly in the folder, or in a folder below it, hidden
+    // ones included, sorted.
+    std::vector<std::string> names(const std::string& relativeFolder = {}) const;
 
 private:
     std::filesystem::path m_path;

@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QLineEdit>
+#include <QAction>
 #include <QPushButton>
 #include <QTest>
 
@@ -75,16 +76,6 @@ ByteBuffer bytesOfFile(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return ByteBuffer(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> entriesOf(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // One machine: a settings store, a keychain of its own under the real Secret
@@ -268,7 +259,7 @@ TEST_F(ChestSheet, ALockedKeyringFailsTheExportAndWritesNoFile)
             checks.check(error && error->starts_with("The system keyring refused the operation (code "),
                          "the keychain error shows");
             checks.check(statusOf(*sheet) == std::nullopt, "no success line");
-            checks.check(!fs::exists(file) && entriesOf(folder.path()).empty(), "no file is written");
+            checks.check(!fs::exists(file) && folder.names().empty(), "no file is written");
             test::grabInBothPalettes(sheet, "chest-sheet-keyring-locked");
         }
         return checks.exitCode();
@@ -380,7 +371,7 @@ TEST_F(ChestSheet, ThePassphraseIsUsedAsTypedAndASpaceEnablesBothButtons)
     click(test::namedChild<QPushButton>(*sheet, "exportButton"));
     EXPECT_EQ(errorOf(*sheet), "A non-empty passphrase is required to encrypt or decrypt a .quillmark chest.");
     EXPECT_EQ(folder.read("team.quillmark"), "previous archive");
-    EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{"team.quillmark"});
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"team.quillmark"});
 
     test::namedChild<QLineEdit>(*sheet, "passphraseField")->clear();
     EXPECT_FALSE(test::namedChild<QPushButton>(*sheet, "exportButton")->isEnabled());
@@ -408,8 +399,7 @@ TEST_F(ChestSheet, TheArchiveIsWrittenAsideAndRenamedIntoPlaceReadableByItsOwner
     EXPECT_EQ(folder.read("old-link"), "previous archive");
     EXPECT_NO_THROW(ChestCryptoEngine::decrypt(bytesOfFile(existing), "pass"));
     // No temporary file is left beside it.
-    EXPECT_EQ(entriesOf(folder.path()),
-              (std::vector<std::string>{"existing.quillmark", "fresh.quillmark", "old-link"}));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"existing.quillmark", "fresh.quillmark", "old-link"}));
 
     // A place that cannot be written: the error names the file, nothing is left behind.
     auto* sheet = machine.openSheet();
@@ -539,8 +529,8 @@ TEST_F(ChestSheetBatch, ARunShowsItsStateDisablesEveryRunButtonAndReportsTheCopi
     EXPECT_EQ(errorOf(*sheet), std::nullopt);
     const auto idle = std::vector<std::pair<std::string, bool>>(presets.size(), {"Run Batch", true});
     EXPECT_EQ(buttonsOf(*sheet), idle);
-    EXPECT_EQ(entriesOf(firstRoot.path()), demoFiles);
-    EXPECT_EQ(entriesOf(secondRoot.path()), demoFiles);
+    EXPECT_EQ(firstRoot.names(), demoFiles);
+    EXPECT_EQ(secondRoot.names(), demoFiles);
     test::grabInBothPalettes(sheet, "chest-sheet-batch-done");
 }
 
@@ -592,7 +582,7 @@ TEST_F(ChestSheetBatch, TabReachesThePresetsAndReturnOrSpaceRunsTheFocusedOne)
     EXPECT_EQ(sheet->runningPresetID(), fanOut.id);
     gate.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->runningPresetID().has_value(); }, 10000));
-    EXPECT_EQ(entriesOf(firstRoot.path()), demoFiles);
+    EXPECT_EQ(firstRoot.names(), demoFiles);
 
     while (list->currentIndex().row() != rowOf(empty.id)) {
         QTest::keyClick(list, Qt::Key_Down);
@@ -656,8 +646,8 @@ TEST_F(ChestSheetBatch, ARunGoesOnAfterTheSheetIsClosedWithEscape)
     EXPECT_FALSE(machine.app->window().showingChestSheet());
 
     gate.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entriesOf(secondRoot.path()) == demoFiles; }, 10000));
-    EXPECT_EQ(entriesOf(firstRoot.path()), demoFiles);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secondRoot.names() == demoFiles; }, 10000));
+    EXPECT_EQ(firstRoot.names(), demoFiles);
 
     // Opened again, the sheet starts from its first state.
     auto* again = machine.openSheet();
@@ -681,7 +671,7 @@ TEST_F(ChestSheet, DoneAndEscapeCloseTheSheet)
         EXPECT_FALSE(machine.app->window().showingChestSheet());
     }
     // The toolbar's button opens it.
-    machine.app->window().toolbarAction(2)->trigger();
+    test::namedChild<QAction>(machine.app->window(), "chestAction")->trigger();
     EXPECT_NE(qobject_cast<ChestExportImportSheet*>(machine.app->window().presentedSheet()), nullptr);
 }
 

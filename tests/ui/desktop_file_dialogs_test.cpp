@@ -35,6 +35,7 @@
 #include "support/temporary_folder.hpp"
 #include "support/ui/named_child.hpp"
 #include "support/ui/screenshots.hpp"
+#include "support/ui/view_parts.hpp"
 #include "support/ui/workspace_window_test.hpp"
 #include "window/file_table_model.hpp"
 #include "window/dual_pane_workspace_view.hpp"
@@ -50,7 +51,6 @@ namespace quillmark {
 namespace {
 
 namespace fs = std::filesystem;
-using QuickAction = SidebarView::QuickAction;
 
 // The working directory for the guard's life.
 class ScopedWorkingDirectory {
@@ -223,26 +223,29 @@ protected:
         return folder;
     }
 
-    void clickQuickAction(QuickAction action)
+    void clickQuickAction(const char* buttonName)
     {
-        auto* button = test::namedChild<SidebarView>(window(), "sidebar")->quickActionButton(action);
+        auto* button = test::namedChild<QToolButton>(*test::namedChild<SidebarView>(window(), "sidebar"), buttonName);
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
     void clickUpload(PaneSide side)
     {
-        QTest::mouseClick(test::namedChild<QToolButton>(*window().filePane(side), "uploadButton"), Qt::LeftButton);
+        QTest::mouseClick(test::namedChild<QToolButton>(*test::filePaneOf(window(), side), "uploadButton"),
+                          Qt::LeftButton);
     }
 
     std::optional<int> rowOf(PaneSide side, const std::string& name)
     {
-        return window().filePane(side)->fileTable()->fileModel()->rowOf("/" + name);
+        return test::namedChild<FileTableView>(*test::filePaneOf(window(), side), "fileTable")
+            ->fileModel()
+            ->rowOf("/" + name);
     }
 
     void clickDownload(PaneSide side, const std::string& name)
     {
-        auto& table = *window().filePane(side)->fileTable();
+        auto& table = *test::namedChild<FileTableView>(*test::filePaneOf(window(), side), "fileTable");
         const auto row = rowOf(side, name);
         ASSERT_TRUE(row) << name;
         // A local file's buttons: transfer, download, trash.
@@ -255,7 +258,7 @@ protected:
         if (toolbar == nullptr) {
             return nullptr;
         }
-        QTest::mouseClick(toolbar->widgetForAction(window().toolbarAction(2)), Qt::LeftButton);
+        QTest::mouseClick(toolbar->widgetForAction(test::namedChild<QAction>(window(), "chestAction")), Qt::LeftButton);
         QApplication::processEvents();
         return qobject_cast<ChestExportImportSheet*>(window().presentedSheet());
     }
@@ -369,7 +372,7 @@ TEST_F(DesktopFileDialogsTest, MountingAFolderTypedIntoThePanelSavesItsBookmarkA
     const auto rightBefore = appState().rightPane().selectedBookmarkID();
     const auto leftBefore = appState().leftPane().selectedBookmarkID();
 
-    clickQuickAction(QuickAction::mountLocalFolder);
+    clickQuickAction("mountLocalFolderButton");
     auto* panel = waitForPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->fileMode(), QFileDialog::Directory);
@@ -380,7 +383,7 @@ TEST_F(DesktopFileDialogsTest, MountingAFolderTypedIntoThePanelSavesItsBookmarkA
     EXPECT_EQ(appState().bookmarks().size(), 2u);
     EXPECT_EQ(appState().rightPane().selectedBookmarkID(), rightBefore);
 
-    clickQuickAction(QuickAction::mountLocalFolder);
+    clickQuickAction("mountLocalFolderButton");
     panel = waitForPanel();
     ASSERT_NE(panel, nullptr);
     // As a user types a path: the whole path into the name field, then Return.
@@ -408,7 +411,7 @@ TEST_F(DesktopFileDialogsTest, MountingAFolderTypedIntoThePanelSavesItsBookmarkA
     EXPECT_EQ(appState().leftPane().selectedBookmarkID(), leftBefore);
 
     // The next folder panel shows the chosen folder among its neighbours.
-    EXPECT_EQ(folderAPanelStartsIn([&] { clickQuickAction(QuickAction::mountLocalFolder); }), outside.path().string());
+    EXPECT_EQ(folderAPanelStartsIn([&] { clickQuickAction("mountLocalFolderButton"); }), outside.path().string());
 }
 
 TEST_F(DesktopFileDialogsTest, ImportingAnSSHConfigChosenInThePanelShowsTheImportAlert)
@@ -417,7 +420,7 @@ TEST_F(DesktopFileDialogsTest, ImportingAnSSHConfigChosenInThePanelShowsTheImpor
     fs::create_directories(home.path() / ".ssh");
     fs::copy_file(fs::path(QM_FIXTURES_DIR) / "ssh" / "config", home.path() / ".ssh" / "config");
 
-    clickQuickAction(QuickAction::importSSHConfig);
+    clickQuickAction("importSSHConfigButton");
     auto* panel = waitForPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(acceptButton(*panel)->text(), "Import SSH Config");
@@ -428,7 +431,7 @@ TEST_F(DesktopFileDialogsTest, ImportingAnSSHConfigChosenInThePanelShowsTheImpor
     EXPECT_EQ(window().presentedImportAlert(), nullptr);
     EXPECT_EQ(appState().bookmarks().size(), 2u);
 
-    clickQuickAction(QuickAction::importSSHConfig);
+    clickQuickAction("importSSHConfigButton");
     panel = waitForPanel();
     ASSERT_NE(panel, nullptr);
     chooseIn(*panel, home.path() / ".ssh", QStringLiteral("config"));
@@ -513,7 +516,7 @@ TEST_F(DesktopFileDialogsTest, APanelWhoseFolderIsGoneOpensInTheHomeFolder)
 {
     start();
     // No ~/.ssh: the import panel falls back on home, not on the working directory.
-    EXPECT_EQ(folderAPanelStartsIn([&] { clickQuickAction(QuickAction::importSSHConfig); }), home.path().string());
+    EXPECT_EQ(folderAPanelStartsIn([&] { clickQuickAction("importSSHConfigButton"); }), home.path().string());
 }
 
 } // namespace

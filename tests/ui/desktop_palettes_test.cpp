@@ -9,6 +9,7 @@
 
 #include "support/ui/desktop_palettes.hpp"
 #include "support/ui/paint_recorder.hpp"
+#include "support/ui/view_parts.hpp"
 #include "support/ui/workspace_window_test.hpp"
 #include "window/file_pane_view.hpp"
 #include "window/file_table_view.hpp"
@@ -187,7 +188,7 @@ void DesktopPalettesWindowTest::showEveryKindOfRow()
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !appState().leftPane().isLoading() && !appState().rightPane().isLoading(); }, 5000));
     QCoro::waitFor(appState().navigate(PaneSide::left, appState().leftPane().displayItemAt(0).path()));
-    auto* table = window().filePane(PaneSide::left)->fileTable();
+    auto* table = test::namedChild<FileTableView>(*test::filePaneOf(window(), PaneSide::left), "fileTable");
     ASSERT_GT(table->model()->rowCount(), 1);
     ASSERT_TRUE(appState().leftPane().displayItemAt(0).isParentDirectory());
     table->selectRow(1);

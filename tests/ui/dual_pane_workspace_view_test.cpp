@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <QAction>
+#include <QToolBar>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -19,10 +20,12 @@
 
 #include "network/s3_client.hpp"
 #include "storage/demo_sandbox_data.hpp"
+#include "support/bookmark_builder.hpp"
 #include "support/tiny_http_server.hpp"
 #include "support/ui/named_child.hpp"
 #include "support/ui/screen_texts.hpp"
 #include "support/ui/screenshots.hpp"
+#include "support/ui/view_parts.hpp"
 #include "support/ui/workspace_window_test.hpp"
 #include "window/file_pane_view.hpp"
 #include "window/file_table_view.hpp"
@@ -71,13 +74,14 @@ TEST_F(DualPaneWorkspaceViewTest, TheWindowKeepsItsMinimumSizeAndItsColumnsTheir
     QTest::qWait(20);
     EXPECT_GE(test::namedChild<SidebarView>(window(), "sidebar")->width(), 220);
     EXPECT_LE(test::namedChild<SidebarView>(window(), "sidebar")->width(), 320);
-    EXPECT_GE(window().filePane(PaneSide::left)->width(), 380);
-    EXPECT_GE(window().filePane(PaneSide::right)->width(), 380);
+    EXPECT_GE(test::filePaneOf(window(), PaneSide::left)->width(), 380);
+    EXPECT_GE(test::filePaneOf(window(), PaneSide::right)->width(), 380);
     EXPECT_EQ(test::namedChild<QWidget>(window(), "drawerPlace")->isVisible(), appState().isTransferDrawerExpanded());
 
     // The name keeps its 160 points; the other columns give way, to their minimums.
     const auto columnWidths = [&](PaneSide side) {
-        auto* header = window().filePane(side)->fileTable()->horizontalHeader();
+        auto* header =
+            test::namedChild<FileTableView>(*test::filePaneOf(window(), side), "fileTable")->horizontalHeader();
         return std::array{header->sectionSize(0), header->sectionSize(1), header->sectionSize(2),
                           header->sectionSize(3)};
     };
@@ -107,18 +111,23 @@ TEST_F(DualPaneWorkspaceViewTest, TheToolbarOffersItsFourActionsInOrder)
 {
     showWindow();
     struct Expected {
+        const char* actionName;
         const char* titleKey;
         const char* help;
     };
     const Expected expected[] = {
-        {"sidebar.add_connection", "Add a new S3, R2, WebDAV, or SFTP connection bookmark"},
-        {"toolbar.sync_preview", "Preview and sync differences between Left and Right panes"},
-        {"toolbar.chest_backup", "Export or import AES-256-GCM encrypted bookmark chests and batch presets"},
-        {"toolbar.transfer_queue", "Hide Transfer Queue Drawer"},
+        {"addConnectionAction", "sidebar.add_connection", "Add a new S3, R2, WebDAV, or SFTP connection bookmark"},
+        {"syncAction", "toolbar.sync_preview", "Preview and sync differences between Left and Right panes"},
+        {"chestAction", "toolbar.chest_backup",
+         "Export or import AES-256-GCM encrypted bookmark chests and batch presets"},
+        {"transferDrawerAction", "toolbar.transfer_queue", "Hide Transfer Queue Drawer"},
     };
+    const auto* toolbar = test::namedChild<QToolBar>(window(), "workspaceToolbar");
+    ASSERT_NE(toolbar, nullptr);
     for (int index = 0; index < 4; ++index) {
-        const auto* action = window().toolbarAction(index);
+        const auto* action = test::namedChild<QAction>(window(), expected[index].actionName);
         ASSERT_NE(action, nullptr);
+        EXPECT_EQ(toolbar->actions().value(index), action) << expected[index].actionName;
         EXPECT_EQ(action->text(), uiText(expected[index].titleKey));
         EXPECT_NE(action->text(), QString::fromLatin1(expected[index].titleKey)) << "no display text";
         EXPECT_EQ(action->toolTip(), QString::fromUtf8(expected[index].help));
@@ -129,7 +138,7 @@ TEST_F(DualPaneWorkspaceViewTest, TheToolbarOffersItsFourActionsInOrder)
 TEST_F(DualPaneWorkspaceViewTest, TheDrawerToggleFollowsTheFlagAndANewTransferOpensItAgain)
 {
     showWindow();
-    auto* toggle = window().toolbarAction(3);
+    auto* toggle = test::namedChild<QAction>(window(), "transferDrawerAction");
     ASSERT_TRUE(appState().isTransferDrawerExpanded());
     const auto openIcon = toggle->icon().cacheKey();
 
@@ -241,7 +250,7 @@ TEST_F(DualPaneWorkspaceViewTest, TheFirstShowSendsTheLaunchEventAndRunsTheSilen
 TEST_F(DualPaneWorkspaceViewTest, EachToolbarAndMenuSheetIsPresentedOneAtATime)
 {
     showWindow();
-    window().toolbarAction(1)->trigger();
+    test::namedChild<QAction>(window(), "syncAction")->trigger();
     ASSERT_EQ(window().presentedSheetKind(), DualPaneWorkspaceView::Sheet::folderSync);
     auto* sheet = window().presentedSheet();
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
@@ -260,7 +269,7 @@ TEST_F(DualPaneWorkspaceViewTest, EachToolbarAndMenuSheetIsPresentedOneAtATime)
     EXPECT_FALSE(appState().showMoreTools());
     EXPECT_EQ(window().presentedSheet(), nullptr);
 
-    window().toolbarAction(2)->trigger();
+    test::namedChild<QAction>(window(), "chestAction")->trigger();
     EXPECT_EQ(window().presentedSheetKind(), DualPaneWorkspaceView::Sheet::chest);
     window().presentedSheet()->reject();
     EXPECT_FALSE(window().showingChestSheet());
@@ -279,7 +288,7 @@ TEST_F(DualPaneWorkspaceViewTest, TheToolbarEditorIsAlwaysANewBookmark)
     window().presentedSheet()->reject();
     EXPECT_FALSE(window().showingBookmarkEditor());
 
-    window().toolbarAction(0)->trigger();
+    test::namedChild<QAction>(window(), "addConnectionAction")->trigger();
     EXPECT_EQ(window().presentedSheetKind(), DualPaneWorkspaceView::Sheet::bookmarkEditor);
     EXPECT_FALSE(window().editingBookmark().has_value());
     window().presentedSheet()->reject();
@@ -353,17 +362,14 @@ TEST_F(DualPaneWorkspaceViewTest, QuittingIsPromptWhileARequestHangsOnASilentSer
         }
         return std::string();
     });
-    ConnectionBookmark hanging;
-    hanging.id = Uuid::generate();
-    hanging.name = "Silent";
-    hanging.storageProtocol = StorageProtocol::minIO;
-    hanging.endpoint = silent.url("/");
-    hanging.bucket = "bucket";
-    hanging.region = "us-east-1";
-    hanging.accessKeyOrUsername = "key";
-    hanging.initialPath = "/";
-    hanging.usePathStyle = true;
-    hanging.createdAt = Date::fromTimeIntervalSinceReferenceDate(1000);
+    const ConnectionBookmark hanging = test::BookmarkBuilder(StorageProtocol::minIO)
+                                           .name("Silent")
+                                           .endpoint(silent.url("/"))
+                                           .bucket("bucket")
+                                           .region("us-east-1")
+                                           .user("key")
+                                           .usePathStyle(true)
+                                           .createdAt(1000);
     Json array = Json::array({hanging.toJson(JsonDateEncoding::secondsSinceReferenceDate),
                               hanging.toJson(JsonDateEncoding::secondsSinceReferenceDate)});
     array[1]["id"] = Uuid::generate().uuidString();

@@ -90,7 +90,7 @@ protected:
     AppState& state() { return app->appState(); }
     PaneState& paneState(PaneSide side) { return state().pane(side); }
     FilePaneView& view(PaneSide side) { return *views[side == PaneSide::left ? 0 : 1]; }
-    FileTableView& table(PaneSide side) { return *view(side).fileTable(); }
+    FileTableView& table(PaneSide side) { return *test::namedChild<FileTableView>(view(side), "fileTable"); }
     void load(PaneSide side) { QCoro::waitFor(state().refreshPane(side)); }
     bool waitUntilLoaded(PaneSide side)
     {
@@ -177,9 +177,7 @@ TEST_F(FilePaneViewTest, ListStatesFollowThePaneInTheirOrder)
             pane.setIsLoading(c.isLoading);
             EXPECT_EQ(view(side).listState(), c.expected) << c.name;
             EXPECT_EQ(test::namedChild<BusyIndicator>(view(side), "busyIndicator")->isVisible(), c.busy) << c.name;
-            EXPECT_EQ(test::namedChild<BreadcrumbBar>(view(side), "breadcrumbBar")->filterField()->text().toStdString(),
-                      c.filter)
-                << c.name;
+            EXPECT_EQ(test::namedChild<QLineEdit>(view(side), "filterField")->text().toStdString(), c.filter) << c.name;
             if (c.expected == ListState::error) {
                 EXPECT_EQ(test::namedChild<QLabel>(view(side), "errorLabel")->text().toStdString(), *c.error) << c.name;
                 EXPECT_TRUE(test::namedChild<QPushButton>(view(side), "retryButton")->isVisible()) << c.name;
@@ -216,7 +214,7 @@ TEST_F(FilePaneViewTest, ALocalFolderLoadsIntoTheTableAndAFailedLoadOffersRetry)
     load(PaneSide::right);
     EXPECT_EQ(view(PaneSide::left).listState(), ListState::table);
     EXPECT_EQ(table(PaneSide::left).model()->rowCount(), 2);
-    EXPECT_FALSE(test::namedChild<BreadcrumbBar>(view(PaneSide::left), "breadcrumbBar")->upButton()->isEnabled());
+    EXPECT_FALSE(test::namedChild<QToolButton>(view(PaneSide::left), "upButton")->isEnabled());
     EXPECT_EQ(view(PaneSide::right).listState(), ListState::error);
     test::grabInBothPalettes(&view(PaneSide::right), "file-pane-right-real-error");
 
@@ -246,19 +244,18 @@ TEST_F(FilePaneViewTest, ALocalFolderLoadsIntoTheTableAndAFailedLoadOffersRetry)
     ASSERT_EQ(crumbs.size(), 3);
     EXPECT_EQ(crumbs[2]->text(), "deeper");
     EXPECT_EQ(crumbs[1]->toolTip(), "Navigate to /sub/");
-    EXPECT_TRUE(test::namedChild<BreadcrumbBar>(view(PaneSide::left), "breadcrumbBar")->upButton()->isEnabled());
-    EXPECT_EQ(test::namedChild<BreadcrumbBar>(view(PaneSide::left), "breadcrumbBar")->upButton()->toolTip(),
+    EXPECT_TRUE(test::namedChild<QToolButton>(view(PaneSide::left), "upButton")->isEnabled());
+    EXPECT_EQ(test::namedChild<QToolButton>(view(PaneSide::left), "upButton")->toolTip(),
               "Navigate to Parent Folder (Alt+Up)");
     test::grabInBothPalettes(&view(PaneSide::left), "file-pane-left-real-subfolder");
     QTest::mouseClick(crumbs[1], Qt::LeftButton);
     EXPECT_EQ(paneState(PaneSide::left).currentPath(), "/sub/");
-    QTest::mouseClick(test::namedChild<BreadcrumbBar>(view(PaneSide::left), "breadcrumbBar")->upButton(),
-                      Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QToolButton>(view(PaneSide::left), "upButton"), Qt::LeftButton);
     EXPECT_EQ(paneState(PaneSide::left).currentPath(), "/");
     ASSERT_TRUE(waitUntilLoaded(PaneSide::left));
 
     // Typing in the filter writes the pane's filter text at every keystroke.
-    QTest::keyClicks(test::namedChild<BreadcrumbBar>(view(PaneSide::left), "breadcrumbBar")->filterField(), "a.");
+    QTest::keyClicks(test::namedChild<QLineEdit>(view(PaneSide::left), "filterField"), "a.");
     EXPECT_EQ(paneState(PaneSide::left).filterText(), "a.");
     EXPECT_EQ(table(PaneSide::left).model()->rowCount(), 1);
 }
@@ -272,9 +269,8 @@ TEST_F(FilePaneViewTest, HeaderButtonsCarryTheirHelpTexts)
     EXPECT_EQ(test::namedChild<QToolButton>(pane, "refreshButton")->toolTip(), "Reload this folder (Ctrl+R)");
     EXPECT_EQ(test::namedChild<ConnectionPicker>(pane, "connectionPicker")->toolTip(),
               "Switch active connection for this pane");
-    EXPECT_EQ(test::namedChild<BreadcrumbBar>(pane, "breadcrumbBar")->filterField()->placeholderText(), "Filter");
-    EXPECT_EQ(test::namedChild<BreadcrumbBar>(pane, "breadcrumbBar")->filterField()->width(),
-              BreadcrumbBar::filterFieldWidth);
+    EXPECT_EQ(test::namedChild<QLineEdit>(pane, "filterField")->placeholderText(), "Filter");
+    EXPECT_EQ(test::namedChild<QLineEdit>(pane, "filterField")->width(), BreadcrumbBar::filterFieldWidth);
 }
 
 TEST_F(FilePaneViewTest, ThePickerShowsTheFirstBookmarkWithoutWritingAndWritesWhatTheUserPicks)
@@ -655,7 +651,7 @@ TEST_F(FilePaneViewTest, TheNewFolderAlertPassesTheNameAsTypedAndEmptiesItsField
     EXPECT_EQ(dialog->nameField()->placeholderText(), "Folder name");
     EXPECT_TRUE(test::untranslatedTexts(dialog).isEmpty());
     test::grabInBothPalettes(dialog, "new-folder-dialog");
-    QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*dialog, "createButton"), Qt::LeftButton);
     EXPECT_FALSE(pane.showingNewFolderAlert());
     ASSERT_EQ(created.count(), 1);
     EXPECT_EQ(created[0][0].value<std::string>(), "") << "an empty name is passed on";
@@ -663,14 +659,14 @@ TEST_F(FilePaneViewTest, TheNewFolderAlertPassesTheNameAsTypedAndEmptiesItsField
 
     QTest::mouseClick(test::namedChild<QToolButton>(pane, "newFolderButton"), Qt::LeftButton);
     QTest::keyClicks(dialog->nameField(), "Half typed");
-    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*dialog, "cancelButton"), Qt::LeftButton);
     EXPECT_FALSE(pane.showingNewFolderAlert());
     EXPECT_EQ(created.count(), 1);
 
     QTest::mouseClick(test::namedChild<QToolButton>(pane, "newFolderButton"), Qt::LeftButton);
     EXPECT_TRUE(dialog->nameField()->text().isEmpty()) << "Cancel emptied the field";
     QTest::keyClicks(dialog->nameField(), " Reports/ ");
-    QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QPushButton>(*dialog, "createButton"), Qt::LeftButton);
     ASSERT_EQ(created.count(), 2);
     EXPECT_EQ(created[1][0].value<std::string>(), " Reports/ ");
     EXPECT_TRUE(dialog->nameField()->text().isEmpty());

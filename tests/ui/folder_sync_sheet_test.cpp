@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QCheckBox>
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -17,6 +18,7 @@
 #include "support/ui/screen_texts.hpp"
 #include "support/ui/screenshots.hpp"
 #include "support/ui/view_environment.hpp"
+#include "support/ui/view_parts.hpp"
 #include "window/dual_pane_workspace_view.hpp"
 #include "window/quillmark_app.hpp"
 
@@ -99,14 +101,7 @@ protected:
         }
         return shown;
     }
-    QStringList pillTexts() const
-    {
-        QStringList texts;
-        for (const auto* pill : sheet->pills()) {
-            texts.append(pill->text());
-        }
-        return texts;
-    }
+    QStringList pillTexts() const { return test::pillTextsOf(*sheet); }
     void toggleMirror() { QTest::mouseClick(test::namedChild<QCheckBox>(*sheet, "mirrorToggle"), Qt::LeftButton); }
 
     test::ViewEnvironment views{*state, defaults.settings()};
@@ -125,8 +120,8 @@ TEST_F(FolderSyncSheetTest, ComparesOnOpeningAndShowsTheRouteCountsTotalAndPlan)
     gateOf(demo).hold(Operation::list);
     open();
     EXPECT_EQ(sheet->width(), FolderSyncSheet::sheetWidth);
-    EXPECT_EQ(sheet->routeLabel(PaneSide::left)->text(), "Demo : /");
-    EXPECT_EQ(sheet->routeLabel(PaneSide::right)->text(), "Disk : /");
+    EXPECT_EQ(test::namedChild<QLabel>(*sheet, "sourceRoute")->text(), "Demo : /");
+    EXPECT_EQ(test::namedChild<QLabel>(*sheet, "targetRoute")->text(), "Disk : /");
     ASSERT_TRUE(waitForCalls(gateOf(demo), Operation::list, 1));
     // The first comparison runs: only its progress shows.
     EXPECT_TRUE(test::namedChild<QWidget>(*sheet, "progressArea")->isVisible());
@@ -231,7 +226,7 @@ TEST_F(FolderSyncSheetTest, OnlyTheComparisonStartedLastSetsThePlan)
     state->rightPane().setSelectedBookmarkID(other.id);
     toggleMirror(); // mirror off, against the other folder: not held
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->summary()->uploadNewCount == 3; }, 10000));
-    EXPECT_EQ(sheet->routeLabel(PaneSide::right)->text(), "Other : /");
+    EXPECT_EQ(test::namedChild<QLabel>(*sheet, "targetRoute")->text(), "Other : /");
     EXPECT_TRUE(sheet->isAnalyzing()) << "the first comparison still runs";
     EXPECT_FALSE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled());
 
@@ -273,7 +268,7 @@ TEST_F(FolderSyncSheetTest, ExecutingAppliesThePlanThenComparesAgain)
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(sheet->statusMessage(), "Sync complete: 3 operation(s) applied.");
     EXPECT_TRUE(test::namedChild<QLabel>(*sheet, "statusLine")->isVisible());
-    EXPECT_EQ(test::entriesOf(diskRoot.path()), (std::vector<std::string>{"a.txt", "grown.txt", "same.txt"}));
+    EXPECT_EQ(diskRoot.names(), (std::vector<std::string>{"a.txt", "grown.txt", "same.txt"}));
     EXPECT_EQ(diskRoot.read("grown.txt"), "grown content");
     EXPECT_EQ(pillTexts(), (QStringList{"Upload New 0", "Update 0", "Delete Extra 0", "Identical 3"}));
     EXPECT_TRUE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled());
@@ -302,7 +297,7 @@ TEST_F(FolderSyncSheetTest, APlanForFoldersThePanesLeftIsRefusedInTheRedLine)
     EXPECT_EQ(sheet->summary(), plan);
     EXPECT_TRUE(test::namedChild<QPushButton>(*sheet, "executeButton")->isEnabled())
         << "another attempt stays possible";
-    EXPECT_EQ(test::entriesOf(diskRoot.path()), (std::vector<std::string>{"extra.txt", "grown.txt", "same.txt"}));
+    EXPECT_EQ(diskRoot.names(), (std::vector<std::string>{"extra.txt", "grown.txt", "same.txt"}));
 }
 
 TEST_F(FolderSyncSheetTest, TwoEmptyFoldersShowZeroCountsAndAnEmptyTable)
@@ -322,7 +317,7 @@ TEST_F(FolderSyncSheetTest, APaneWithoutABookmarkShowsNoneAndTheWorkspaceMessage
     state->rightPane().setSelectedBookmarkID(std::nullopt);
     open();
     ASSERT_TRUE(waitUntilIdle());
-    EXPECT_EQ(sheet->routeLabel(PaneSide::right)->text(), "None : /");
+    EXPECT_EQ(test::namedChild<QLabel>(*sheet, "targetRoute")->text(), "None : /");
     EXPECT_EQ(sheet->errorMessage(), selectBoth);
     EXPECT_EQ(test::namedChild<QLabel>(*sheet, "errorLine")->text(), selectBoth);
     EXPECT_FALSE(test::namedChild<QWidget>(*sheet, "summaryArea")->isVisible());
@@ -362,7 +357,7 @@ TEST_F(FolderSyncSheetTest, TheToolbarPresentsAFreshSheetEachTime)
         defaults.settings(), keychain, &views.dialogs,
         [this](const ConnectionBookmark& bookmark, const KeychainService&) { return clients.at(bookmark.id); });
     auto& window = app.window();
-    window.toolbarAction(1)->trigger();
+    test::namedChild<QAction>(window, "syncAction")->trigger();
     QPointer<FolderSyncSheet> first = qobject_cast<FolderSyncSheet*>(window.presentedSheet());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->windowModality(), Qt::WindowModal);
@@ -372,7 +367,7 @@ TEST_F(FolderSyncSheetTest, TheToolbarPresentsAFreshSheetEachTime)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.presentedSheet() == nullptr; }, 5000));
     EXPECT_FALSE(window.showingSyncSheet());
 
-    window.toolbarAction(1)->trigger();
+    test::namedChild<QAction>(window, "syncAction")->trigger();
     auto* second = qobject_cast<FolderSyncSheet*>(window.presentedSheet());
     ASSERT_NE(second, nullptr);
     // A new sheet, not the closed one shown again (its comparison may already

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <string>
 
 #include <QClipboard>
 #include <QGroupBox>
@@ -103,15 +104,20 @@ private:
     mutable int m_waiting = 0;
 };
 
+// The lifetime's segment, named after its number of seconds.
+QPushButton* expirySegment(const PresignedURLSheet& sheet, std::int64_t seconds)
+{
+    return test::namedChild<QPushButton>(sheet, ("expiry" + std::to_string(seconds)).c_str());
+}
+
 class PresignedURLSheetTest : public ::testing::Test {
 protected:
     PresignedURLSheetTest()
     {
-        demo = test::bookmarkOf("Demo", StorageProtocol::demoSandbox);
-        demo.sandboxProfileKey = test::demoProfile;
-        demo.endpoint = "https://demo.quillmark.invalid";
-        disk = test::bookmarkOf("Disk", StorageProtocol::local);
-        disk.endpoint = diskRoot.path().string();
+        demo = test::bookmarkOf("Demo", StorageProtocol::demoSandbox)
+                   .sandboxProfileKey(test::demoProfile)
+                   .endpoint("https://demo.quillmark.invalid");
+        disk = test::bookmarkOf("Disk", StorageProtocol::local).endpoint(diskRoot.path().string());
         Json array = Json::array();
         for (const auto* bookmark : {&demo, &disk}) {
             array.push_back(bookmark->toJson(JsonDateEncoding::secondsSinceReferenceDate));
@@ -156,7 +162,7 @@ protected:
     {
         return QTest::qWaitFor([this] { return !sheet->isGenerating(); }, 10000);
     }
-    void choose(std::int64_t seconds) { QTest::mouseClick(sheet->expiryButton(seconds), Qt::LeftButton); }
+    void choose(std::int64_t seconds) { QTest::mouseClick(expirySegment(*sheet, seconds), Qt::LeftButton); }
     std::string link() const { return sheet->generatedURL().value_or("").toStdString(); }
 
     StorageItem report = StorageItem(std::nullopt, "q3.pdf", "/reports/q3.pdf", false, false, 7, std::nullopt,
@@ -179,7 +185,7 @@ TEST_F(PresignedURLSheetTest, TheLifetimesComeFromTheCatalogue)
     const test::MarkingTranslator marking;
     open(report);
     for (const auto& option : PresignedURLSheet::expiryOptions) {
-        EXPECT_EQ(sheet->expiryButton(option.seconds)->text(), test::MarkingTranslator::marked(option.label));
+        EXPECT_EQ(expirySegment(*sheet, option.seconds)->text(), test::MarkingTranslator::marked(option.label));
     }
 }
 
@@ -197,10 +203,10 @@ TEST_F(PresignedURLSheetTest, OpensWithAOneHourLinkInAReadOnlyBoxAndCopiesExactl
 
     QStringList segments;
     for (const auto& option : PresignedURLSheet::expiryOptions) {
-        segments.append(sheet->expiryButton(option.seconds)->text());
+        segments.append(expirySegment(*sheet, option.seconds)->text());
     }
     EXPECT_EQ(segments, (QStringList{"15 Minutes", "1 Hour", "24 Hours", "7 Days"}));
-    EXPECT_TRUE(sheet->expiryButton(3600)->isChecked());
+    EXPECT_TRUE(expirySegment(*sheet, 3600)->isChecked());
     EXPECT_EQ(sheet->expirySeconds(), 3600);
     EXPECT_THAT(link(), ::testing::StartsWith("https://demo.quillmark.invalid/reports/q3.pdf?"));
     EXPECT_THAT(link(), ::testing::HasSubstr("X-Amz-Expires=3600"));
@@ -263,7 +269,7 @@ TEST_F(PresignedURLSheetTest, OnlyTheLinkAskedForLastIsShown)
     gate->release(604800);
     ASSERT_TRUE(waitUntilSettled());
     EXPECT_THAT(link(), ::testing::HasSubstr("X-Amz-Expires=900"));
-    EXPECT_TRUE(sheet->expiryButton(900)->isChecked());
+    EXPECT_TRUE(expirySegment(*sheet, 900)->isChecked());
     EXPECT_TRUE(test::namedChild<QPushButton>(*sheet, "copyButton")->isEnabled());
     QTest::mouseClick(test::namedChild<QPushButton>(*sheet, "copyButton"), Qt::LeftButton);
     EXPECT_THAT(QGuiApplication::clipboard()->text().toStdString(), ::testing::HasSubstr("X-Amz-Expires=900"));
@@ -351,7 +357,7 @@ TEST_F(PresignedURLSheetTest, TheWindowPresentsTheSheetForARequestAndClearsItOnC
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->windowModality(), Qt::WindowModal);
     ASSERT_TRUE(QTest::qWaitFor([&] { return first->generatedURL().has_value(); }, 10000));
-    QTest::mouseClick(first->expiryButton(86400), Qt::LeftButton);
+    QTest::mouseClick(expirySegment(*first, 86400), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !first->isGenerating(); }, 10000));
     QTest::keyClick(first, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.presentedSheet() == nullptr; }, 5000));
@@ -427,7 +433,7 @@ TEST_F(PresignedURLSheetS3, TheCopiedLinkOpensTheFileWithoutCredentials)
     EXPECT_EQ(fetched.statusCode, 200) << copied.toStdString();
     EXPECT_EQ(fetched.body, bytesOf("shared report"));
 
-    QTest::mouseClick(sheet->expiryButton(604800), Qt::LeftButton);
+    QTest::mouseClick(expirySegment(*sheet, 604800), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isGenerating(); }, 10000));
     ASSERT_TRUE(sheet->generatedURL().has_value());
     EXPECT_TRUE(sheet->generatedURL()->contains("X-Amz-Expires=604800"));

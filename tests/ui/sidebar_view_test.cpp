@@ -20,6 +20,7 @@
 #include "support/ui/named_child.hpp"
 #include "support/ui/screen_texts.hpp"
 #include "support/ui/screenshots.hpp"
+#include "support/ui/view_parts.hpp"
 #include "support/ui/workspace_window_test.hpp"
 #include "window/bookmark_row_delegate.hpp"
 #include "widgets/ui_colors.hpp"
@@ -29,7 +30,6 @@ namespace quillmark {
 namespace {
 
 namespace fs = std::filesystem;
-using QuickAction = SidebarView::QuickAction;
 
 // The whole window on the three demo bookmarks; deleting a bookmark clears
 // its secret in a keyring of the tests' own.
@@ -92,10 +92,11 @@ TEST_F(SidebarViewTest, ShowsThePaneChoiceTheBookmarksInOrderAndTheQuickActions)
     local.storageProtocol = StorageProtocol::local;
     appState().saveBookmark(local, std::nullopt);
 
-    EXPECT_EQ(sidebar().openInButton(PaneSide::left)->text(), "Left");
-    EXPECT_EQ(sidebar().openInButton(PaneSide::right)->text(), "Right");
-    EXPECT_TRUE(sidebar().openInButton(PaneSide::left)->isChecked());
-    EXPECT_EQ(sidebar().openInButton(PaneSide::left)->toolTip(), "Choose which pane opens selected sidebar bookmarks");
+    EXPECT_EQ(test::openInSegmentOf(sidebar(), PaneSide::left)->text(), "Left");
+    EXPECT_EQ(test::openInSegmentOf(sidebar(), PaneSide::right)->text(), "Right");
+    EXPECT_TRUE(test::openInSegmentOf(sidebar(), PaneSide::left)->isChecked());
+    EXPECT_EQ(test::openInSegmentOf(sidebar(), PaneSide::left)->toolTip(),
+              "Choose which pane opens selected sidebar bookmarks");
 
     const auto& bookmarks = appState().bookmarks();
     ASSERT_EQ(list()->model()->rowCount(), static_cast<int>(bookmarks.size()));
@@ -114,17 +115,17 @@ TEST_F(SidebarViewTest, ShowsThePaneChoiceTheBookmarksInOrderAndTheQuickActions)
     EXPECT_EQ(list()->selectionMode(), QAbstractItemView::NoSelection);
 
     const struct {
-        QuickAction action;
+        const char* buttonName;
         const char* title;
         const char* help;
     } quickActions[] = {
-        {QuickAction::addConnection, "Add Connection", "Add a new remote storage bookmark"},
-        {QuickAction::mountLocalFolder, "Mount Local Folder…", "Mount a local folder in the target pane"},
-        {QuickAction::importSSHConfig, "Import SSH Config", "Import SFTP host entries from ~/.ssh/config"},
-        {QuickAction::moreTools, "More Free Tools…", "Explore sibling privacy-first tools from Larkspine"},
+        {"addConnectionButton", "Add Connection", "Add a new remote storage bookmark"},
+        {"mountLocalFolderButton", "Mount Local Folder…", "Mount a local folder in the target pane"},
+        {"importSSHConfigButton", "Import SSH Config", "Import SFTP host entries from ~/.ssh/config"},
+        {"moreToolsButton", "More Free Tools…", "Explore sibling privacy-first tools from Larkspine"},
     };
     for (const auto& expected : quickActions) {
-        const auto* button = sidebar().quickActionButton(expected.action);
+        const auto* button = test::namedChild<QToolButton>(sidebar(), expected.buttonName);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->text(), QString::fromUtf8(expected.title));
         EXPECT_EQ(button->toolTip(), QString::fromUtf8(expected.help));
@@ -145,9 +146,9 @@ TEST_F(SidebarViewTest, AClickAnywhereOnARowOpensItInTheChosenPane)
     EXPECT_EQ(shownIn(PaneSide::right), rightBefore);
     waitForPanes();
 
-    QTest::mouseClick(sidebar().openInButton(PaneSide::right), Qt::LeftButton);
+    QTest::mouseClick(test::openInSegmentOf(sidebar(), PaneSide::right), Qt::LeftButton);
     EXPECT_EQ(window().activeTargetSideForSidebar(), PaneSide::right);
-    EXPECT_FALSE(sidebar().openInButton(PaneSide::left)->isChecked());
+    EXPECT_FALSE(test::openInSegmentOf(sidebar(), PaneSide::left)->isChecked());
     clickRow(0, true);
     EXPECT_EQ(shownIn(PaneSide::right), bookmarkAt(0).id);
     EXPECT_EQ(shownIn(PaneSide::left), bookmarkAt(2).id);
@@ -156,8 +157,8 @@ TEST_F(SidebarViewTest, AClickAnywhereOnARowOpensItInTheChosenPane)
 
     // The control follows the window's choice however it is made.
     window().setActiveTargetSideForSidebar(PaneSide::left);
-    EXPECT_TRUE(sidebar().openInButton(PaneSide::left)->isChecked());
-    EXPECT_FALSE(sidebar().openInButton(PaneSide::right)->isChecked());
+    EXPECT_TRUE(test::openInSegmentOf(sidebar(), PaneSide::left)->isChecked());
+    EXPECT_FALSE(test::openInSegmentOf(sidebar(), PaneSide::right)->isChecked());
 }
 
 TEST_F(SidebarViewTest, TheContextMenuOpensEditsAndDeletesWithoutAsking)
@@ -203,12 +204,12 @@ TEST_F(SidebarViewTest, TheQuickActionsOpenTheEditorAndTheMoreToolsSheet)
     closeSheet();
 
     // A new bookmark, not the last one edited.
-    QTest::mouseClick(sidebar().quickActionButton(QuickAction::addConnection), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QToolButton>(sidebar(), "addConnectionButton"), Qt::LeftButton);
     EXPECT_EQ(window().presentedSheetKind(), DualPaneWorkspaceView::Sheet::bookmarkEditor);
     EXPECT_EQ(window().editingBookmark(), std::nullopt);
     closeSheet();
 
-    QTest::mouseClick(sidebar().quickActionButton(QuickAction::moreTools), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QToolButton>(sidebar(), "moreToolsButton"), Qt::LeftButton);
     EXPECT_TRUE(appState().showMoreTools());
     EXPECT_EQ(window().presentedSheetKind(), DualPaneWorkspaceView::Sheet::moreTools);
     closeSheet();
@@ -225,7 +226,7 @@ TEST_F(SidebarViewTest, MountingAFolderSavesALocalBookmarkAndOpensItInTheChosenP
     const auto earliest = Date::now();
 
     fileDialogs.answerOpen({chosen});
-    QTest::mouseClick(sidebar().quickActionButton(QuickAction::mountLocalFolder), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QToolButton>(sidebar(), "mountLocalFolderButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return appState().bookmarks().size() == before + 1; }));
     ASSERT_EQ(fileDialogs.openRequests().size(), 1u);
     const auto& request = fileDialogs.openRequests().back();
@@ -252,9 +253,9 @@ TEST_F(SidebarViewTest, MountingAFolderSavesALocalBookmarkAndOpensItInTheChosenP
     EXPECT_EQ(list()->model()->rowCount(), static_cast<int>(before + 1));
 
     // The same folder again, into the right pane: a second bookmark.
-    QTest::mouseClick(sidebar().openInButton(PaneSide::right), Qt::LeftButton);
+    QTest::mouseClick(test::openInSegmentOf(sidebar(), PaneSide::right), Qt::LeftButton);
     fileDialogs.answerOpen({chosen});
-    QTest::mouseClick(sidebar().quickActionButton(QuickAction::mountLocalFolder), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QToolButton>(sidebar(), "mountLocalFolderButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return appState().bookmarks().size() == before + 2; }));
     EXPECT_EQ(fileDialogs.openRequests().back().prompt, "Open in Right Pane");
     const auto again = appState().bookmarks().back();
@@ -263,7 +264,7 @@ TEST_F(SidebarViewTest, MountingAFolderSavesALocalBookmarkAndOpensItInTheChosenP
     EXPECT_EQ(shownIn(PaneSide::right), again.id);
 
     // A cancelled panel changes nothing and says nothing.
-    QTest::mouseClick(sidebar().quickActionButton(QuickAction::mountLocalFolder), Qt::LeftButton);
+    QTest::mouseClick(test::namedChild<QToolButton>(sidebar(), "mountLocalFolderButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fileDialogs.openRequests().size() == 3; }));
     QTest::qWait(20);
     EXPECT_EQ(appState().bookmarks().size(), before + 2);
@@ -284,7 +285,7 @@ TEST_F(SidebarViewTest, ImportingAnSSHConfigReportsTheCountOrTheFailureInTheAler
             fileDialogs.answerOpen({*file});
         }
         const auto asked = fileDialogs.openRequests().size();
-        QTest::mouseClick(sidebar().quickActionButton(QuickAction::importSSHConfig), Qt::LeftButton);
+        QTest::mouseClick(test::namedChild<QToolButton>(sidebar(), "importSSHConfigButton"), Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([&] { return fileDialogs.openRequests().size() == asked + 1; }));
         QTest::qWait(20);
     };

@@ -16,6 +16,7 @@
 
 #include "support/ui/named_child.hpp"
 #include "support/ui/screenshots.hpp"
+#include "support/ui/view_parts.hpp"
 #include "support/ui/workspace_window_test.hpp"
 #include "window/breadcrumb_bar.hpp"
 #include "window/file_pane_view.hpp"
@@ -56,7 +57,10 @@ protected:
         QTest::keyClick(focused(), key, modifiers);
     }
     SidebarView& sidebar() { return *test::namedChild<SidebarView>(window(), "sidebar"); }
-    FileTableView& table(PaneSide side) { return *window().filePane(side)->fileTable(); }
+    FileTableView& table(PaneSide side)
+    {
+        return *test::namedChild<FileTableView>(*test::filePaneOf(window(), side), "fileTable");
+    }
     int rowOf(PaneSide side, const std::string& name)
     {
         const auto& pane = appState().pane(side);
@@ -151,22 +155,22 @@ TEST_F(WindowKeyboardTest, TabFollowsTheReadingOrderOfTheWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return appState().transfers().front().status == TransferStatus::completed; }));
     waitForPanes();
 
-    sidebar().openInButton(PaneSide::left)->setFocus(Qt::TabFocusReason);
+    test::openInSegmentOf(sidebar(), PaneSide::left)->setFocus(Qt::TabFocusReason);
     const auto order = tabStops();
     ASSERT_EQ(focused(), order.front()) << "Tab comes round to where it started";
 
     // Every view's parts come in the order of the views, left to right.
-    const std::vector<QWidget*> views = {&sidebar(), window().filePane(PaneSide::left),
-                                         window().filePane(PaneSide::right),
+    const std::vector<QWidget*> views = {&sidebar(), test::filePaneOf(window(), PaneSide::left),
+                                         test::filePaneOf(window(), PaneSide::right),
                                          test::namedChild<TransferQueueView>(window(), "transferDrawer")};
     const std::vector<QWidget*> landmarks = {
-        sidebar().openInButton(PaneSide::left),
+        test::openInSegmentOf(sidebar(), PaneSide::left),
         test::namedChild<QListView>(sidebar(), "sidebarBookmarks"),
-        sidebar().quickActionButton(SidebarView::QuickAction::addConnection),
-        sidebar().quickActionButton(SidebarView::QuickAction::moreTools),
-        window().filePane(PaneSide::left)->findChild<QComboBox*>("connectionPicker"),
+        test::namedChild<QToolButton>(sidebar(), "addConnectionButton"),
+        test::namedChild<QToolButton>(sidebar(), "moreToolsButton"),
+        test::filePaneOf(window(), PaneSide::left)->findChild<QComboBox*>("connectionPicker"),
         &table(PaneSide::left),
-        window().filePane(PaneSide::right)->findChild<QComboBox*>("connectionPicker"),
+        test::filePaneOf(window(), PaneSide::right)->findChild<QComboBox*>("connectionPicker"),
         &table(PaneSide::right),
         test::namedChild<QToolButton>(*test::namedChild<TransferQueueView>(window(), "transferDrawer"),
                                       "clearFinishedTransfers"),
@@ -232,8 +236,8 @@ TEST_F(WindowKeyboardTest, TheSidebarOpensTheCurrentBookmarkInTheChosenPaneWithR
     ASSERT_GE(bookmarks.size(), 3u);
     const auto shownIn = [&](PaneSide side) { return appState().pane(side).selectedBookmarkID(); };
     auto* list = test::namedChild<QListView>(sidebar(), "sidebarBookmarks");
-    auto* left = sidebar().openInButton(PaneSide::left);
-    auto* right = sidebar().openInButton(PaneSide::right);
+    auto* left = test::openInSegmentOf(sidebar(), PaneSide::left);
+    auto* right = test::openInSegmentOf(sidebar(), PaneSide::right);
 
     struct Step {
         QWidget* target;
@@ -413,13 +417,16 @@ TEST_F(WindowKeyboardTest, FocusShowsOnEveryPartTheKeyboardReaches)
         const char* name;
     };
     const std::vector<Part> parts = {
-        {sidebar().openInButton(PaneSide::left), "open-in-chosen"},
-        {sidebar().openInButton(PaneSide::right), "open-in-other"},
+        {test::openInSegmentOf(sidebar(), PaneSide::left), "open-in-chosen"},
+        {test::openInSegmentOf(sidebar(), PaneSide::right), "open-in-other"},
         {test::namedChild<QListView>(sidebar(), "sidebarBookmarks"), "sidebar-list"},
-        {sidebar().quickActionButton(SidebarView::QuickAction::addConnection), "quick-action"},
+        {test::namedChild<QToolButton>(sidebar(), "addConnectionButton"), "quick-action"},
         {&table(PaneSide::left), "file-table"},
-        {test::namedChild<QToolButton>(*window().filePane(PaneSide::left), "uploadButton"), "pane-header-button"},
-        {test::namedChild<BreadcrumbBar>(*window().filePane(PaneSide::left), "breadcrumbBar")->crumbButtons().front(),
+        {test::namedChild<QToolButton>(*test::filePaneOf(window(), PaneSide::left), "uploadButton"),
+         "pane-header-button"},
+        {test::namedChild<BreadcrumbBar>(*test::filePaneOf(window(), PaneSide::left), "breadcrumbBar")
+             ->crumbButtons()
+             .front(),
          "crumb"},
     };
     for (const auto& part : parts) {
@@ -427,16 +434,17 @@ TEST_F(WindowKeyboardTest, FocusShowsOnEveryPartTheKeyboardReaches)
         part.widget->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(part.widget->hasFocus());
         const auto withFocus = part.widget->grab().toImage();
-        window().filePane(PaneSide::right)->fileTable()->setFocus(Qt::TabFocusReason);
+        test::namedChild<FileTableView>(*test::filePaneOf(window(), PaneSide::right), "fileTable")
+            ->setFocus(Qt::TabFocusReason);
         const auto without = part.widget->grab().toImage();
         EXPECT_NE(withFocus, without);
     }
     test::namedChild<QListView>(sidebar(), "sidebarBookmarks")->setFocus(Qt::TabFocusReason);
     test::grabInBothPalettes(&window(), "window-focus-sidebar-list");
-    sidebar().openInButton(PaneSide::left)->setFocus(Qt::TabFocusReason);
+    test::openInSegmentOf(sidebar(), PaneSide::left)->setFocus(Qt::TabFocusReason);
     test::grabInBothPalettes(&sidebar(), "sidebar-focus-open-in");
     table(PaneSide::left).setFocus(Qt::TabFocusReason);
-    test::grabInBothPalettes(window().filePane(PaneSide::left), "pane-focus-table-row");
+    test::grabInBothPalettes(test::filePaneOf(window(), PaneSide::left), "pane-focus-table-row");
 }
 
 } // namespace

@@ -68,7 +68,7 @@ TEST_F(AppStateFileOperations, NothingHappensForAnEmptyNameOrAPaneWithoutABookma
     EXPECT_EQ(clientsMade.load(), 0);
     EXPECT_EQ(loads.count(), 0);
     EXPECT_EQ(state->rightPane().errorMessage(), std::nullopt);
-    EXPECT_EQ(test::entriesOf(diskRoot.path()), std::vector<std::string>{"keep.txt"});
+    EXPECT_EQ(diskRoot.names(), std::vector<std::string>{"keep.txt"});
 }
 
 TEST_F(AppStateFileOperations, AFailedCreateShowsItsErrorInThePaneAndKeepsTheRows)
@@ -101,7 +101,7 @@ TEST_F(AppStateFileOperations, DeleteRemovesFilesAndFoldersAndReloadsThePane)
     EXPECT_FALSE(lists(state->rightPane(), "old.txt"));
     QCoro::waitFor(state->deleteItem(folder, PaneSide::right));
     EXPECT_FALSE(lists(state->rightPane(), "folder"));
-    EXPECT_EQ(test::entriesOf(diskRoot.path()), std::vector<std::string>{"stays.txt"});
+    EXPECT_EQ(diskRoot.names(), std::vector<std::string>{"stays.txt"});
     EXPECT_TRUE(lists(state->rightPane(), "stays.txt"));
 }
 

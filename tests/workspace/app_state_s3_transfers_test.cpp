@@ -48,10 +48,9 @@ protected:
         QM_REQUIRE_SERVICE("QM_S3_ENDPOINT");
         QM_REQUIRE_SERVICE("DBUS_SESSION_BUS_ADDRESS");
         s3 = test::s3ServerBookmark("S3 server");
-        disk = test::bookmarkOf("Disk", StorageProtocol::local);
-        disk.endpoint = diskRoot.path().string();
-        demo = test::bookmarkOf("Demo", StorageProtocol::demoSandbox);
-        demo.sandboxProfileKey = "transfers-" + Uuid::generate().uuidString();
+        disk = test::bookmarkOf("Disk", StorageProtocol::local).endpoint(diskRoot.path().string());
+        demo = test::bookmarkOf("Demo", StorageProtocol::demoSandbox)
+                   .sandboxProfileKey("transfers-" + Uuid::generate().uuidString());
         keychain.saveSecret(test::s3ServerKey, s3.id);
 
         Json array = Json::array();
@@ -135,8 +134,8 @@ TEST_F(AppStateS3, CopiesFromAHostileWebDAVListingLandInsideTheTargetFolder)
         return std::string(request.head.starts_with("PROPFIND") ? "HTTP/1.1 207 Multi-Status" : "HTTP/1.1 200 OK") +
                "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     });
-    auto hostile = test::bookmarkOf("Hostile DAV", StorageProtocol::webDAV);
-    hostile.endpoint = dav.url("/dav");
+    const ConnectionBookmark hostile =
+        test::bookmarkOf("Hostile DAV", StorageProtocol::webDAV).endpoint(dav.url("/dav"));
     state->saveBookmark(hostile, std::nullopt);
     QCoro::waitFor(state->selectBookmark(hostile.id, PaneSide::right));
     QCoro::waitFor(state->refreshPane(PaneSide::left));
@@ -186,7 +185,7 @@ TEST_F(AppStateS3, ALocalFileGoesUpAndAnObjectComesDownToASaveLocation)
     const auto download = state->transfers().front().id;
     ASSERT_TRUE(test::waitForStatus(*state, download, TransferStatus::completed));
     EXPECT_EQ(saveFolder.read("saved.md"), "# notes\n");
-    EXPECT_EQ(test::entriesOf(saveFolder.path()), (std::vector<std::string>{"notes.md", "saved.md"}));
+    EXPECT_EQ(saveFolder.names(), (std::vector<std::string>{"notes.md", "saved.md"}));
 }
 
 TEST_F(AppStateS3, AServerRefusalShowsOnTheRowInTheClientsOwnWords)
@@ -230,9 +229,9 @@ TEST_F(AppStateS3, AnObjectTooLargeForTheMemoryFailsAtOnceAndNothingIsWrittenEit
                                         "\u201D (300 bytes) is larger than the memory available for a transfer (100 "
                                         "bytes); Quillmark copies a file whole in memory.");
     }
-    EXPECT_EQ(test::entriesOf(diskRoot.path()), std::vector<std::string>{});
+    EXPECT_EQ(diskRoot.names(), std::vector<std::string>{});
     EXPECT_EQ(saveFolder.read("saved.bin"), "old");
-    EXPECT_EQ(test::entriesOf(saveFolder.path()), (std::vector<std::string>{"local.bin", "saved.bin"}));
+    EXPECT_EQ(saveFolder.names(), (std::vector<std::string>{"local.bin", "saved.bin"}));
     EXPECT_EQ(test::errorOf([&] { direct().download(folder + "local.bin", {}); }).kind(),
               StorageClientError::Kind::httpError);
 
@@ -341,7 +340,7 @@ TEST_F(AppStateS3, AfterACancelStormCancelledRowsLeftNothingAndEveryFilePresentI
     }
     ASSERT_GT(copies.size(), 100u);
     cancelStorm(*state, copies);
-    const auto onDisk = test::entriesOf(diskRoot.path());
+    const auto onDisk = diskRoot.names();
     expectDestinationMatchesRows(*state, copies, std::set<std::string>(onDisk.begin(), onDisk.end()));
 }
 

@@ -224,13 +224,13 @@ protected:
     const ConnectionBookmark demoB = demoBookmark("DemoB", "profile-b");
     const ConnectionBookmark sftp = makeBookmark("Host", StorageProtocol::sftp, "127.0.0.1");
     // The S3 server of tests/services, when it runs (path-style, fixed credentials).
-    const ConnectionBookmark s3 = [] {
-        auto bookmark = makeBookmark("S3", StorageProtocol::minIO, test::environment("QM_S3_ENDPOINT"));
-        bookmark.bucket = "test-bucket";
-        bookmark.usePathStyle = true;
-        bookmark.accessKeyOrUsername = "S3RVER";
-        return bookmark;
-    }();
+    const ConnectionBookmark s3 = test::BookmarkBuilder(StorageProtocol::minIO)
+                                      .name("S3")
+                                      .endpoint(test::environment("QM_S3_ENDPOINT"))
+                                      .bucket("test-bucket")
+                                      .usePathStyle(true)
+                                      .user("S3RVER")
+                                      .createdAt(1000);
     const std::string s3Secret = "S3RVER";
     // Every test's objects live below a folder of its own.
     const std::string s3Folder = "/qm-sync-" + Uuid::generate().uuidString() + "/";

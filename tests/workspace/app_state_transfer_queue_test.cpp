@@ -18,7 +18,6 @@ namespace quillmark {
 namespace {
 
 namespace fs = std::filesystem;
-using test::entriesOf;
 using test::lists;
 
 using AppStateTransferQueue = test::GatedWorkspace;
@@ -43,7 +42,7 @@ TEST_F(AppStateTransferQueue, ACancelledQueuedRowNeverStartsAndTheOthersMoveOn)
     EXPECT_EQ(rowOf(first)->status, TransferStatus::completed);
     EXPECT_EQ(rowOf(second)->status, TransferStatus::cancelled);
     EXPECT_EQ(gateOf(demo).started(Operation::download), 2);
-    EXPECT_EQ(entriesOf(diskRoot.path()), (std::vector<std::string>{"first.txt", "third.txt"}));
+    EXPECT_EQ(diskRoot.names(), (std::vector<std::string>{"first.txt", "third.txt"}));
 }
 
 TEST_F(AppStateTransferQueue, MoreRoomStartsQueuedTransfersAtOnceAndTheSettingIsReadAtStart)

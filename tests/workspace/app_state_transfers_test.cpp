@@ -20,7 +20,6 @@ namespace quillmark {
 namespace {
 
 namespace fs = std::filesystem;
-using test::entriesOf;
 using test::lists;
 
 class AppStateTransfers : public test::GatedWorkspace {
@@ -245,7 +244,7 @@ TEST_F(AppStateTransfers, ClosingTheWorkspaceStopsItsTransfersAndTheirTasksEndQu
     EXPECT_EQ(gateOf(disk).stopped(Operation::upload), 1);
     EXPECT_EQ(gateOf(demo).stopped(Operation::download), 1);
     QTest::qWait(50); // the tasks resume and find no workspace
-    EXPECT_EQ(test::entriesOf(diskRoot.path()), std::vector<std::string>{});
+    EXPECT_EQ(diskRoot.names(), std::vector<std::string>{});
 }
 
 TEST_F(AppStateTransfers, CancellingAFinishedRowOrAnUnknownIdChangesNothing)
@@ -348,7 +347,7 @@ TEST_F(AppStateTransfers, AtMostTheSettingRunAtOnceTheRestWaitInOrderAndAListing
         20000));
     EXPECT_EQ(std::vector<Uuid>(runningOrder.begin() + running, runningOrder.end()),
               std::vector<Uuid>(started.begin() + running, started.end()));
-    EXPECT_EQ(entriesOf(diskRoot.path()).size(), static_cast<std::size_t>(count + 1));
+    EXPECT_EQ(diskRoot.names().size(), static_cast<std::size_t>(count + 1));
 }
 
 TEST_F(AppStateTransfers, ALocalUploadReadsTheFileAndReloadsThePane)
@@ -410,7 +409,7 @@ TEST_F(AppStateTransfers, ADownloadReplacesTheSavedFileOnlyOnceItIsComplete)
     ASSERT_TRUE(waitForStatus(row.id, TransferStatus::completed));
     EXPECT_EQ(saveFolder.read("report.pdf"), "new content");
     EXPECT_EQ(rowOf(row.id)->transferredBytes, 11);
-    EXPECT_EQ(entriesOf(saveFolder.path()), std::vector<std::string>{"report.pdf"});
+    EXPECT_EQ(saveFolder.names(), std::vector<std::string>{"report.pdf"});
     EXPECT_EQ(leftReloads.count(), 0);
     EXPECT_EQ(rightReloads.count(), 0);
 }
@@ -453,8 +452,8 @@ TEST_F(AppStateTransfers, ACancelledOrFailedDownloadLeavesTheSaveLocationAsItWas
 
     EXPECT_EQ(rowOf(cancelled)->status, TransferStatus::cancelled);
     EXPECT_EQ(saveFolder.read("big.bin"), "old");
-    EXPECT_EQ(entriesOf(saveFolder.path()), (std::vector<std::string>{"big.bin", "folder"}));
-    EXPECT_EQ(entriesOf(blocked), std::vector<std::string>{"inside"});
+    EXPECT_EQ(saveFolder.names(), (std::vector<std::string>{"big.bin", "folder"}));
+    EXPECT_EQ(saveFolder.names("folder"), std::vector<std::string>{"inside"});
 }
 
 // The refusal of an object too large for a bound of 100 bytes.
@@ -500,8 +499,8 @@ TEST_F(AppStateTransfers, AnObjectTooLargeForTheMemoryFailsAtOnceAndNothingIsWri
     EXPECT_THROW(demoContent("/big.bin"), StorageClientError);
     EXPECT_THROW(demoContent("/grown.bin"), StorageClientError);
     EXPECT_EQ(saveFolder.read("remote.bin"), "old");
-    EXPECT_EQ(entriesOf(saveFolder.path()), (std::vector<std::string>{"remote.bin", "upload.bin"}));
-    EXPECT_EQ(entriesOf(diskRoot.path()), (std::vector<std::string>{"big.bin", "grown.bin"}));
+    EXPECT_EQ(saveFolder.names(), (std::vector<std::string>{"remote.bin", "upload.bin"}));
+    EXPECT_EQ(diskRoot.names(), (std::vector<std::string>{"big.bin", "grown.bin"}));
 
     // What fits goes through; so does everything when the memory is not known.
     state->transferItem(putLocal(diskRoot, "fits.bin", std::string(100, 'f')), PaneSide::right, PaneSide::left);
@@ -519,11 +518,9 @@ TEST(AppStateMemoryBound, ABodyThatOutgrowsTheBoundStopsTheRequestAndWritesNothi
     test::TinyHttpServer server([&](const test::TinyHttpServer::Request&, const std::atomic<bool>&) {
         return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body;
     });
-    auto dav = test::bookmarkOf("Server", StorageProtocol::webDAV);
-    dav.endpoint = server.url("/dav");
-    auto disk = test::bookmarkOf("Disk", StorageProtocol::local);
+    const ConnectionBookmark dav = test::bookmarkOf("Server", StorageProtocol::webDAV).endpoint(server.url("/dav"));
     test::TemporaryFolder diskRoot;
-    disk.endpoint = diskRoot.path().string();
+    const ConnectionBookmark disk = test::bookmarkOf("Disk", StorageProtocol::local).endpoint(diskRoot.path().string());
     test::TemporarySettings defaults;
     Json array = Json::array();
     for (const auto* bookmark : {&dav, &disk}) {
@@ -551,7 +548,7 @@ TEST(AppStateMemoryBound, ABodyThatOutgrowsTheBoundStopsTheRequestAndWritesNothi
                                   "file whole in memory."))
         << message;
     EXPECT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(entriesOf(diskRoot.path()), std::vector<std::string>{});
+    EXPECT_EQ(diskRoot.names(), std::vector<std::string>{});
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "storage/base64.hpp"
+#include "support/bookmark_builder.hpp"
 
 namespace quillmark {
 
@@ -58,14 +59,10 @@ Date isoDate(const char* text)
     return *Date::fromIso8601String(text);
 }
 
-ConnectionBookmark bookmark(const char* id, const char* name, StorageProtocol kind, const char* createdAt)
+// A bookmark of the known answers: its id and date as written there.
+test::BookmarkBuilder bookmark(const char* id, const char* name, StorageProtocol kind, const char* createdAt)
 {
-    ConnectionBookmark result;
-    result.id = *Uuid::fromString(id);
-    result.name = name;
-    result.storageProtocol = kind;
-    result.createdAt = isoDate(createdAt);
-    return result;
+    return test::BookmarkBuilder(kind).id(*Uuid::fromString(id)).name(name).createdAt(isoDate(createdAt));
 }
 
 ChestPayload payloadAt(Date exportedAt)
@@ -78,28 +75,28 @@ ChestPayload payloadAt(Date exportedAt)
 // The payload sealed in known-answer.quillmark.
 ChestPayload knownPayload()
 {
-    auto edge = bookmark("3F2504E0-4F89-41D3-9A0C-0305E82C3301", "Edge R2", StorageProtocol::cloudflareR2,
-                         "2024-03-01T09:30:15Z");
-    edge.endpoint = "https://0123456789abcdef.r2.cloudflarestorage.com";
-    edge.region = "auto";
-    edge.bucket = "edge-assets";
-    edge.accessKeyOrUsername = "R2ACCESSKEY";
-    edge.port = 443;
-    edge.initialPath = "/";
-    auto office =
-        bookmark("9B1DEB4D-3B7D-4BAD-9BDD-2B0D7B3DCB6D", "Büro-Server", StorageProtocol::sftp, "2024-11-30T23:59:59Z");
-    office.endpoint = "files.example.org";
-    office.accessKeyOrUsername = "deploy";
-    office.port = 2222;
-    office.initialPath = "/home/deploy/";
-    office.identityFilePath = "~/.ssh/id_ed25519";
-    auto demo =
-        bookmark("1B4E28BA-2FA1-41D2-883F-0016D3CCA427", "Demo", StorageProtocol::demoSandbox, "2001-01-01T00:00:00Z");
-    demo.endpoint = "sandbox://demo.local";
-    demo.bucket = "demo-bucket";
-    demo.initialPath = "/";
-    demo.usePathStyle = true;
-    demo.sandboxProfileKey = "edge";
+    const ConnectionBookmark edge = bookmark("3F2504E0-4F89-41D3-9A0C-0305E82C3301", "Edge R2",
+                                             StorageProtocol::cloudflareR2, "2024-03-01T09:30:15Z")
+                                        .endpoint("https://0123456789abcdef.r2.cloudflarestorage.com")
+                                        .region("auto")
+                                        .bucket("edge-assets")
+                                        .user("R2ACCESSKEY")
+                                        .port(443)
+                                        .initialPath("/");
+    const ConnectionBookmark office =
+        bookmark("9B1DEB4D-3B7D-4BAD-9BDD-2B0D7B3DCB6D", "Büro-Server", StorageProtocol::sftp, "2024-11-30T23:59:59Z")
+            .endpoint("files.example.org")
+            .user("deploy")
+            .port(2222)
+            .initialPath("/home/deploy/")
+            .identityFilePath("~/.ssh/id_ed25519");
+    const ConnectionBookmark demo =
+        bookmark("1B4E28BA-2FA1-41D2-883F-0016D3CCA427", "Demo", StorageProtocol::demoSandbox, "2001-01-01T00:00:00Z")
+            .endpoint("sandbox://demo.local")
+            .bucket("demo-bucket")
+            .initialPath("/")
+            .usePathStyle(true)
+            .sandboxProfileKey("edge");
 
     auto payload = payloadAt(isoDate("2025-06-01T12:00:00Z"));
     payload.bookmarks = {edge, office, demo};
@@ -245,18 +242,16 @@ TEST(ChestCryptoEngineRoundTrip, BookmarksOfEveryKindWithAndWithoutOptionalsAndT
     int index = 0;
     for (const auto kind : StorageProtocol::allCases()) {
         for (const bool withOptionals : {false, true}) {
-            ConnectionBookmark bookmark;
-            bookmark.id = Uuid::generate();
-            bookmark.name = "Connection " + std::to_string(index);
-            bookmark.storageProtocol = kind;
-            bookmark.endpoint = "https://host" + std::to_string(index) + ".example.com";
-            bookmark.region = std::string(kind.defaultRegion());
-            bookmark.bucket = index % 3 == 0 ? "" : "bucket";
-            bookmark.accessKeyOrUsername = "user\"with\\quotes";
-            bookmark.port = index * 100;
-            bookmark.initialPath = "/a b/ü/";
-            bookmark.usePathStyle = withOptionals;
-            bookmark.createdAt = Date::fromTimeIntervalSinceReferenceDate(700000000.0 + index * 86400.25);
+            ConnectionBookmark bookmark = test::BookmarkBuilder(kind)
+                                              .name("Connection " + std::to_string(index))
+                                              .endpoint("https://host" + std::to_string(index) + ".example.com")
+                                              .region(std::string(kind.defaultRegion()))
+                                              .bucket(index % 3 == 0 ? "" : "bucket")
+                                              .user("user\"with\\quotes")
+                                              .port(index * 100)
+                                              .initialPath("/a b/ü/")
+                                              .usePathStyle(withOptionals)
+                                              .createdAt(700000000.0 + index * 86400.25);
             if (withOptionals) {
                 bookmark.identityFilePath = "~/.ssh/id_" + std::to_string(index);
                 bookmark.sandboxProfileKey = index % 4 == 1 ? "" : "profile";
@@ -277,9 +272,9 @@ TEST(ChestCryptoEngineRoundTrip, BookmarksOfEveryKindWithAndWithoutOptionalsAndT
 
 TEST(ChestCryptoEngineRoundTrip, DatesComeBackToTheWholeSecond)
 {
-    auto late =
-        bookmark("0E9F1C2B-7A6D-4E5F-8091-A2B3C4D5E6F7", "Late", StorageProtocol::local, "2025-02-03T10:00:00Z");
-    late.createdAt = Date::fromTimeIntervalSinceReferenceDate(late.createdAt.timeIntervalSinceReferenceDate() + 0.750);
+    const ConnectionBookmark late =
+        bookmark("0E9F1C2B-7A6D-4E5F-8091-A2B3C4D5E6F7", "Late", StorageProtocol::local, "2025-02-03T10:00:00Z")
+            .createdAt(isoDate("2025-02-03T10:00:00Z").timeIntervalSinceReferenceDate() + 0.750);
     auto payload = payloadAt(isoDate("2025-02-03T10:00:00Z"));
     payload.bookmarks.push_back(late);
     const auto opened = ChestCryptoEngine::decrypt(ChestCryptoEngine::encrypt(payload, "p"), "p");
@@ -331,12 +326,12 @@ TEST(ChestCryptoEngineLayout, EnvelopeIsPrettyPrintedWithSortedKeysAndTheCombine
 
 TEST(ChestCryptoEngineLayout, PayloadJsonUsesFieldNamesAndIsoDates)
 {
-    auto docs =
-        bookmark("6fa459ea-ee8a-4ca4-894e-db77e160355e", "Docs", StorageProtocol::webDAV, "2023-05-06T07:08:09Z");
-    docs.endpoint = "https://dav.example.com/dav/";
-    docs.accessKeyOrUsername = "alice";
-    docs.port = 443;
-    docs.initialPath = "/";
+    const ConnectionBookmark docs =
+        bookmark("6fa459ea-ee8a-4ca4-894e-db77e160355e", "Docs", StorageProtocol::webDAV, "2023-05-06T07:08:09Z")
+            .endpoint("https://dav.example.com/dav/")
+            .user("alice")
+            .port(443)
+            .initialPath("/");
     auto payload = payloadAt(Date::fromTimeIntervalSinceReferenceDate(0.5));
     payload.bookmarks.push_back(docs);
     payload.secretsByBookmarkID["6FA459EA-EE8A-4CA4-894E-DB77E160355E"] = "alice-password";

@@ -35,23 +35,14 @@ inline std::string textOf(const ByteBuffer& bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
-inline std::vector<std::string> entriesOf(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 inline bool lists(const PaneState& pane, const std::string& name)
 {
     return std::any_of(pane.items().begin(), pane.items().end(),
                        [&](const StorageItem& item) { return item.name() == name; });
 }
 
-inline ConnectionBookmark bookmarkOf(const std::string& name, StorageProtocol kind)
+// A named bookmark made at a fixed date, for the caller to fill in further.
+inline BookmarkBuilder bookmarkOf(const std::string& name, StorageProtocol kind)
 {
     return BookmarkBuilder(kind).name(name).createdAt(1000);
 }
@@ -99,13 +90,11 @@ protected:
 
     GatedWorkspace()
     {
-        demo = bookmarkOf("Demo", StorageProtocol::demoSandbox);
-        demo.sandboxProfileKey = demoProfile;
-        demo.endpoint = "https://demo.quillmark.invalid";
-        disk = bookmarkOf("Disk", StorageProtocol::local);
-        disk.endpoint = diskRoot.path().string();
-        other = bookmarkOf("Other", StorageProtocol::local);
-        other.endpoint = otherRoot.path().string();
+        demo = bookmarkOf("Demo", StorageProtocol::demoSandbox)
+                   .sandboxProfileKey(demoProfile)
+                   .endpoint("https://demo.quillmark.invalid");
+        disk = bookmarkOf("Disk", StorageProtocol::local).endpoint(diskRoot.path().string());
+        other = bookmarkOf("Other", StorageProtocol::local).endpoint(otherRoot.path().string());
         Json array = Json::array();
         for (const auto* bookmark : {&demo, &disk, &other}) {
             array.push_back(bookmark->toJson(JsonDateEncoding::secondsSinceReferenceDate));

@@ -15,12 +15,11 @@ inline constexpr const char* s3ServerKey = "S3RVER";
 // (path-style); its secret, s3ServerKey, goes into the keychain.
 inline ConnectionBookmark s3ServerBookmark(const std::string& name)
 {
-    auto s3 = bookmarkOf(name, StorageProtocol::minIO);
-    s3.endpoint = environment("QM_S3_ENDPOINT");
-    s3.bucket = "test-bucket";
-    s3.usePathStyle = true;
-    s3.accessKeyOrUsername = s3ServerKey;
-    return s3;
+    return bookmarkOf(name, StorageProtocol::minIO)
+        .endpoint(environment("QM_S3_ENDPOINT"))
+        .bucket("test-bucket")
+        .usePathStyle(true)
+        .user(s3ServerKey);
 }
 
 } // namespace quillmark::test
