@@ -8,8 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "storage/operation_cancelled.hpp"
-#include "support/scripted_tcp_server.hpp"
 #include "support/tiny_http_server.hpp"
 
 // An upload's commit point is its last byte: a stop before it abandons the
@@ -20,6 +23,36 @@ namespace quillmark {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A peer whose connections wait in the listen queue, never accepted and never
+// read, with a small receive buffer: only a little of a large body can leave.
+class UnreadPeer {
+public:
+    UnreadPeer()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int smallBuffer = 16 * 1024;
+        ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &smallBuffer, sizeof smallBuffer);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(m_socket, 4) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "no loopback socket for the unread peer";
+        }
+        m_port = ntohs(address.sin_port);
+    }
+    ~UnreadPeer() { ::close(m_socket); }
+    UnreadPeer(const UnreadPeer&) = delete;
+    UnreadPeer& operator=(const UnreadPeer&) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
 
 TEST(HttpTransportCommit, AStopAfterTheWholeBodyWentOutWaitsForTheAnswerOnlyForAnUpload)
 {
@@ -56,12 +89,13 @@ TEST(HttpTransportCommit, AStopAfterTheWholeBodyWentOutWaitsForTheAnswerOnlyForA
 
 TEST(HttpTransportCommit, AStopWhileTheBodyIsStillGoingOutEndsTheUploadAtOnce)
 {
-    // A peer that never reads: most of a large body cannot leave.
-    auto silent = test::ScriptedTcpServer::silent();
+    // A peer that never reads: most of a large body cannot leave, however
+    // slowly the stop arrives.
+    const UnreadPeer unread;
     const std::vector<std::uint8_t> body(64 * 1024 * 1024, 'u');
     HttpRequest request;
     request.method = "PUT";
-    request.url = "http://127.0.0.1:" + std::to_string(silent.port()) + "/object";
+    request.url = "http://127.0.0.1:" + std::to_string(unread.port()) + "/object";
     request.body = body;
     request.completesOnceSent = true;
     std::stop_source stop;
