@@ -22,7 +22,6 @@ public:
 
     explicit MoreToolsView(const WorkspaceEnvironment& environment, QWidget* parent = nullptr);
 
-    const ToolListModel* toolModel() const { return m_toolModel; }
     const ToolRowDelegate* toolDelegate() const { return m_toolDelegate; }
 
 private:
